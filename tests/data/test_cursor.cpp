@@ -1,0 +1,446 @@
+// The table cursor, numbering, the data module's opening and the password hash.
+#include "database.h"
+#include "dbinit.h"
+#include "dm.h"
+#include "errors.h"
+#include "tablecursor.h"
+#include "testdb.h"
+
+#include <QSignalSpy>
+#include <QtConcurrent/QtConcurrent>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tavimor;
+using tavimor::test::TestDatabase;
+
+namespace {
+
+// A cursor over 客户资料表 on its own connection, filled with the given names.
+struct Fixture {
+    TestDatabase db;
+    QString conn;
+    std::unique_ptr<TableCursor> cursor;
+
+    Fixture(TestDatabase::Engine engine, const QStringList &names, const QString &connName = u"cursor-test"_s)
+        : db(engine, false), conn(connName)
+    {
+        for (const QString &n : names)
+            db.exec(u"INSERT INTO \"客户资料表\" (\"学生姓名\", \"编号\") VALUES (?, ?)"_s, {n, n});
+        openDatabase(db.url(), conn);
+        cursor = std::make_unique<TableCursor>(conn, u"客户资料表"_s);
+        cursor->open();
+    }
+    ~Fixture()
+    {
+        cursor.reset();
+        closeDatabase(conn);
+    }
+    QString name() const { return cursor->value(u"学生姓名"_s).toString(); }
+    QStringList all() const
+    {
+        QStringList l;
+        for (int r = 0; r < cursor->recordCount(); ++r)
+            l << cursor->valueAt(r, cursor->columnIndex(u"学生姓名"_s)).toString();
+        return l;
+    }
+};
+
+void addEngines()
+{
+    QTest::addColumn<int>("engine");
+}
+
+} // namespace
+
+class TestCursor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void navigation_data();
+    void navigation();
+    void emptyCursorFlags();
+    void editing_data() { addEngines(); for (auto e : TestDatabase::engines()) QTest::newRow(qPrintable(TestDatabase::engineName(e))) << int(e); }
+    void editing();
+    void conflicts_data() { editing_data(); }
+    void conflicts();
+    void filterSwitch();
+    void signalsForLinks();
+    void largeTablePaging();
+    void numbersFromTwoConnections_data() { editing_data(); }
+    void numbersFromTwoConnections();
+    void missingCounterRow();
+    void dataModuleOpensEverything();
+    void openFailures_data();
+    void openFailures();
+    void passwords();
+};
+
+void TestCursor::navigation_data()
+{
+    // A script of moves over rows A B C; after each, the expected row and flags.
+    QTest::addColumn<QString>("moves");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("bof");
+    QTest::addColumn<bool>("eof");
+
+    QTest::newRow("opened") << u""_s << u"A"_s << true << false;
+    QTest::newRow("next") << u"n"_s << u"B"_s << false << false;
+    QTest::newRow("next next") << u"nn"_s << u"C"_s << false << false;
+    QTest::newRow("next past end keeps last, sets eof") << u"nnn"_s << u"C"_s << false << true;
+    QTest::newRow("last") << u"l"_s << u"C"_s << false << true;
+    QTest::newRow("last then prior clears eof") << u"lp"_s << u"B"_s << false << false;
+    QTest::newRow("prior at start sets bof") << u"np p"_s.remove(u' ') << u"A"_s << true << false;
+    QTest::newRow("first") << u"nnf"_s << u"A"_s << true << false;
+    QTest::newRow("walk down and up") << u"nnnpp"_s << u"A"_s << false << false;
+}
+
+void TestCursor::navigation()
+{
+    QFETCH(QString, moves);
+    QFETCH(QString, name);
+    QFETCH(bool, bof);
+    QFETCH(bool, eof);
+    Fixture f(TestDatabase::Engine::SQLite, {u"A"_s, u"B"_s, u"C"_s});
+    for (QChar m : moves) {
+        switch (m.unicode()) {
+        case 'n': f.cursor->next(); break;
+        case 'p': f.cursor->prior(); break;
+        case 'f': f.cursor->first(); break;
+        case 'l': f.cursor->last(); break;
+        }
+    }
+    QCOMPARE(f.name(), name);
+    QCOMPARE(f.cursor->bof(), bof);
+    QCOMPARE(f.cursor->eof(), eof);
+    QCOMPARE(f.cursor->recordCount(), 3);
+}
+
+void TestCursor::emptyCursorFlags()
+{
+    Fixture f(TestDatabase::Engine::SQLite, {});
+    QVERIFY(f.cursor->isEmpty());
+    QVERIFY(f.cursor->bof());
+    QVERIFY(f.cursor->eof());
+    f.cursor->next();
+    f.cursor->last();
+    QVERIFY(f.cursor->bof() && f.cursor->eof());
+    QCOMPARE(f.cursor->currentRow(), -1);
+    QVERIFY(f.cursor->value(u"学生姓名"_s).isNull());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, f.cursor->edit());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, f.cursor->remove());
+}
+
+void TestCursor::editing()
+{
+    QFETCH(int, engine);
+    Fixture f(TestDatabase::Engine(engine), {u"A"_s, u"B"_s, u"C"_s});
+    TableCursor &c = *f.cursor;
+
+    // Writing needs insert or edit state.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, c.setValue(u"学生姓名"_s, u"x"_s));
+
+    // Insert at the current row, cancel: nothing changes.
+    c.next();
+    c.insert();
+    QCOMPARE(c.state(), TableCursor::State::Insert);
+    c.setValue(u"学生姓名"_s, u"新"_s);
+    c.cancel();
+    QCOMPARE(f.all(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    QCOMPARE(f.name(), u"B"_s);
+
+    // Insert and post: visible at once, where it was inserted, and stored with its kinds.
+    c.insert();
+    c.setValue(u"学生姓名"_s, u"新"_s);
+    c.setValue(u"登记日期"_s, QDate(2024, 2, 29));
+    c.setValue(u"费用"_s, 0);
+    c.post();
+    QCOMPARE(c.state(), TableCursor::State::Browse);
+    QCOMPARE(f.all(), (QStringList{u"A"_s, u"新"_s, u"B"_s, u"C"_s}));
+    QCOMPARE(f.name(), u"新"_s);
+    QCOMPARE(c.value(u"登记日期"_s).toDate(), QDate(2024, 2, 29));
+    QCOMPARE(c.value(u"费用"_s).toDouble(), 0.0);
+    QVERIFY(!c.value(u"费用"_s).isNull());
+    QCOMPARE(f.db.scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toInt(), 4);
+
+    // Append goes to the end.
+    c.append();
+    c.setValue(u"学生姓名"_s, u"末"_s);
+    c.post();
+    QCOMPARE(f.all().last(), u"末"_s);
+    QCOMPARE(c.currentRow(), 4);
+
+    // Edit, cancel restores; edit, post stores; a quote is just a character.
+    c.first();
+    c.edit();
+    c.setValue(u"学生姓名"_s, u"改'了"_s);
+    QCOMPARE(f.name(), u"改'了"_s);
+    c.cancel();
+    QCOMPARE(f.name(), u"A"_s);
+    c.edit();
+    c.setValue(u"学生姓名"_s, u"改'了"_s);
+    c.post();
+    QCOMPARE(f.name(), u"改'了"_s);
+    QCOMPARE(f.db.scalar(u"SELECT count(*) FROM \"客户资料表\" WHERE \"学生姓名\" = ?"_s, {u"改'了"_s}).toInt(), 1);
+
+    // Moving while editing posts the pending change (the classic data-set rule).
+    c.edit();
+    c.setValue(u"学生姓名"_s, u"A2"_s);
+    c.next();
+    QCOMPARE(c.state(), TableCursor::State::Browse);
+    QCOMPARE(f.all().first(), u"A2"_s);
+
+    // Delete removes the current row and stands on the next one.
+    c.first();
+    c.next(); // 新
+    c.remove();
+    QCOMPARE(f.all(), (QStringList{u"A2"_s, u"B"_s, u"C"_s, u"末"_s}));
+    QCOMPARE(f.name(), u"B"_s);
+    c.last();
+    c.remove();
+    QCOMPARE(f.name(), u"C"_s);
+    QCOMPARE(c.recordCount(), 3);
+    QCOMPARE(f.db.scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toInt(), 3);
+
+    // A value the engine cannot take leaves the pending row as it was.
+    c.edit();
+    c.setValue(u"学生姓名"_s, u"保留"_s);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, c.setValue(u"登记日期"_s, u"不是日期"_s), c.post());
+}
+
+void TestCursor::conflicts()
+{
+    QFETCH(int, engine);
+    Fixture f(TestDatabase::Engine(engine), {u"A"_s, u"B"_s});
+    TableCursor &c = *f.cursor;
+
+    // Another program changes row A while we edit it: our post is refused, the typed text kept.
+    c.edit();
+    c.setValue(u"学生姓名"_s, u"我们的"_s);
+    f.db.exec(u"UPDATE \"客户资料表\" SET \"学生姓名\" = '他们的', tv_version = tv_version + 1 WHERE \"编号\" = 'A'"_s);
+    try {
+        c.post();
+        QFAIL("post overwrote another program's change");
+    } catch (const ConflictError &e) {
+        QCOMPARE(e.reason(), ConflictError::Reason::ChangedElsewhere);
+    }
+    QCOMPARE(c.state(), TableCursor::State::Edit);
+    QCOMPARE(f.name(), u"我们的"_s);
+    QCOMPARE(f.db.scalar(u"SELECT \"学生姓名\" FROM \"客户资料表\" WHERE \"编号\" = 'A'"_s).toString(), u"他们的"_s);
+    c.cancel();
+
+    // Another program deletes row B while we edit it.
+    c.next();
+    c.edit();
+    c.setValue(u"学生姓名"_s, u"x"_s);
+    f.db.exec(u"DELETE FROM \"客户资料表\" WHERE \"编号\" = 'B'"_s);
+    try {
+        c.post();
+        QFAIL("post of a deleted row reported success");
+    } catch (const ConflictError &e) {
+        QCOMPARE(e.reason(), ConflictError::Reason::DeletedElsewhere);
+    }
+    QCOMPARE(f.db.scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toInt(), 1);
+    c.cancel();
+
+    // Other programs' inserts show after reopening.
+    f.db.exec(u"INSERT INTO \"客户资料表\" (\"学生姓名\") VALUES ('C')"_s);
+    QCOMPARE(c.recordCount(), 2);
+    c.refresh();
+    QCOMPARE(c.recordCount(), 2); // A and C; B is gone
+    QCOMPARE(f.all(), (QStringList{u"他们的"_s, u"C"_s}));
+}
+
+void TestCursor::filterSwitch()
+{
+    Fixture f(TestDatabase::Engine::SQLite, {u"王一"_s, u"李二"_s, u"王三"_s});
+    TableCursor &c = *f.cursor;
+    c.last();
+    c.setFilter(u"学生姓名 like '%王%'"_s);
+    QCOMPARE(c.recordCount(), 3); // text set, switch still off
+    c.setFiltered(true);
+    QCOMPARE(c.recordCount(), 2);
+    QCOMPARE(f.name(), u"王一"_s);
+    QVERIFY(c.bof());
+    // A new filter text while on refilters at once.
+    c.setFilter(u"学生姓名='李二'"_s);
+    QCOMPARE(f.all(), QStringList{u"李二"_s});
+    // Nothing matches: empty, both flags.
+    c.setFilter(u"学生姓名='无'"_s);
+    QVERIFY(c.isEmpty());
+    QVERIFY(c.bof() && c.eof());
+    c.setFiltered(false);
+    QCOMPARE(c.recordCount(), 3);
+    // Own inserts show even under a filter they do not match.
+    c.setFilter(u"学生姓名 like '%王%'"_s);
+    c.setFiltered(true);
+    c.append();
+    c.setValue(u"学生姓名"_s, u"赵四"_s);
+    c.post();
+    QCOMPARE(f.all(), (QStringList{u"王一"_s, u"王三"_s, u"赵四"_s}));
+}
+
+void TestCursor::signalsForLinks()
+{
+    Fixture f(TestDatabase::Engine::SQLite, {u"A"_s, u"B"_s});
+    TableCursor &c = *f.cursor;
+    QSignalSpy data(&c, &TableCursor::dataChanged);
+    QSignalSpy state(&c, &TableCursor::stateChanged);
+    QSignalSpy reset(&c, &TableCursor::rowsReset);
+    c.next();
+    QVERIFY(data.count() >= 1);
+    data.clear();
+    c.next(); // at the end: no move, no notification
+    QCOMPARE(data.count(), 0);
+    c.edit();
+    QCOMPARE(state.count(), 1);
+    c.setValue(u"学生姓名"_s, u"B2"_s);
+    c.post();
+    QCOMPARE(state.count(), 2);
+    c.setFilter(u"学生姓名='A'"_s);
+    c.setFiltered(true);
+    QCOMPARE(reset.count(), 1);
+    QVERIFY(data.count() >= 3);
+}
+
+void TestCursor::largeTablePaging()
+{
+    TestDatabase db(TestDatabase::Engine::SQLite, false);
+    const QString conn = u"large"_s;
+    {
+        QSqlDatabase d = openDatabase(db.url(), conn);
+        Transaction tx(d);
+        QSqlQuery q(d);
+        q.prepare(u"INSERT INTO \"客户资料表\" (\"学生姓名\") VALUES (?)"_s);
+        for (int i = 0; i < 20000; ++i) {
+            q.bindValue(0, u"学生%1"_s.arg(i));
+            QVERIFY(q.exec());
+        }
+        tx.commit();
+        TableCursor c(conn, u"客户资料表"_s);
+        c.open();
+        QCOMPARE(c.recordCount(), 20000);
+        QCOMPARE(c.cachedRowCount(), 0); // opening fetches keys only
+        c.last();
+        QCOMPARE(c.value(u"学生姓名"_s).toString(), u"学生19999"_s);
+        QVERIFY(c.cachedRowCount() <= TableCursor::kPageSize);
+        c.moveTo(10000);
+        QCOMPARE(c.value(u"学生姓名"_s).toString(), u"学生10000"_s);
+        QVERIFY(c.cachedRowCount() <= 2 * TableCursor::kPageSize);
+    }
+    closeDatabase(conn);
+}
+
+void TestCursor::numbersFromTwoConnections()
+{
+    QFETCH(int, engine);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    constexpr int kEach = 40;
+    auto issue = [&](const QString &conn) {
+        QList<qint64> got;
+        {
+            QSqlDatabase d = openDatabase(db.url(), conn);
+            for (int i = 0; i < kEach; ++i)
+                got << issueNumber(d, u"S"_s);
+        }
+        closeDatabase(conn);
+        return got;
+    };
+    QFuture<QList<qint64>> a = QtConcurrent::run(issue, u"num-a"_s);
+    QFuture<QList<qint64>> b = QtConcurrent::run(issue, u"num-b"_s);
+    QList<qint64> all = a.result() + b.result();
+    std::sort(all.begin(), all.end());
+    QList<qint64> expected;
+    for (int i = 1; i <= 2 * kEach; ++i)
+        expected << i;
+    QCOMPARE(all, expected);
+    QCOMPARE(db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'S'"_s).toLongLong(), qint64(2 * kEach));
+    QCOMPARE(db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'T'"_s).toLongLong(), qint64(0));
+}
+
+void TestCursor::missingCounterRow()
+{
+    TestDatabase db;
+    db.exec(u"DELETE FROM \"计数器\" WHERE \"编号\" = 'T'"_s);
+    TDM dm(db.url());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.issueNumber(u"T"_s));
+    QCOMPARE(dm.issueNumber(u"S"_s), qint64(1));
+}
+
+void TestCursor::dataModuleOpensEverything()
+{
+    TestDatabase db;
+    db.exec(u"INSERT INTO \"客户资料表\" (\"学生姓名\") VALUES ('甲'), ('乙')"_s);
+    TDM dm(db.url());
+    QCOMPARE(DM, &dm);
+    QCOMPARE(dm.cursors().size(), 15);
+    for (TableCursor *c : dm.cursors()) {
+        QVERIFY2(c->isOpen(), qPrintable(c->objectName()));
+        QVERIFY2(!c->isFiltered(), qPrintable(c->objectName()));
+        QCOMPARE(c->currentRow(), c->isEmpty() ? -1 : 0);
+    }
+    QCOMPARE(dm.stu_table->recordCount(), 2);
+    QCOMPARE(dm.stu_table->value(u"学生姓名"_s).toString(), u"甲"_s);
+    QCOMPARE(dm.province_table->recordCount(), 34);
+    QCOMPARE(dm.user_table->value(u"用户名"_s).toString(), kSuperUser);
+    QCOMPARE(dm.company_table->recordCount(), 1);
+    QVERIFY(!dm.user_query->isOpen());
+    QCOMPARE(dm.stu_ds->cursor(), dm.stu_table);
+    // Every permission flag of the super user is set and reads as true.
+    for (const QString &p : permissionColumns())
+        QVERIFY2(dm.user_table->value(p).toBool(), qPrintable(p));
+}
+
+void TestCursor::openFailures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing file") << u"missing"_s << u"找不到数据库文件"_s;
+    QTest::newRow("not a database") << u"garbage"_s << u"not a database"_s;
+    QTest::newRow("a folder") << u"folder"_s << u"不是数据库文件"_s;
+    QTest::newRow("server refuses") << u"server"_s << QString();
+}
+
+void TestCursor::openFailures()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QString url = dir.filePath(u"jiajiao.db"_s);
+    if (kind == u"garbage"_s) {
+        QFile f(url);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    } else if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkpath(url));
+    } else if (kind == u"server"_s) {
+        url = u"postgresql://nobody:none@127.0.0.1:1/none"_s;
+    }
+    try {
+        TDM dm(url);
+        QFAIL("opening succeeded");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+        QVERIFY(!e.message().isEmpty());
+    }
+    QCOMPARE(DM, nullptr);
+    if (kind == u"missing"_s)
+        QVERIFY2(!QFile::exists(url), "opening created the database file");
+}
+
+void TestCursor::passwords()
+{
+    const QString h = hashPassword(u"Secret'密码"_s);
+    QVERIFY(h.startsWith(u"$argon2id$"_s));
+    QVERIFY(!h.contains(u"Secret"_s));
+    QVERIFY(verifyPassword(h, u"Secret'密码"_s));
+    QVERIFY(!verifyPassword(h, u"secret'密码"_s));
+    QVERIFY(!verifyPassword(h, QString()));
+    QVERIFY(!verifyPassword(QString(), QString()));
+    QVERIFY(!verifyPassword(u""_s, u""_s));
+    QVERIFY(verifyPassword(hashPassword(QString()), QString()));
+    QVERIFY(!verifyPassword(hashPassword(QString()), u" "_s));
+}
+
+QTEST_GUILESS_MAIN(TestCursor)
+#include "test_cursor.moc"
