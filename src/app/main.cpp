@@ -8,9 +8,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the shell ends the run itself
     tavimor::applyLook(app);
-    if (!tavimor::startUp({app.arguments().mid(1), {}, true}))
+    auto program = tavimor::Program::start({app.arguments().mid(1), {}, true});
+    if (!program)
         return 1;
     const int code = QApplication::exec();
-    tavimor::shutDown();
+    program.reset();
     return code;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messages.h"
 #include "tablecursor.h"
 
 #include <QObject>
@@ -21,6 +22,10 @@ public:
     bool autoEdit() const { return m_autoEdit; }
     void setAutoEdit(bool on) { m_autoEdit = on; }
 
+    // Where the controls bound to this link report an error that stopped a write or a move.
+    MessageService *messages() const { return m_messages; }
+    void setMessages(MessageService *messages) { m_messages = messages; }
+
     // True when the cursor accepts writes now (after auto-edit if allowed).
     bool canWrite() const;
     bool beginWrite();
@@ -34,6 +39,7 @@ signals:
 private:
     QPointer<TableCursor> m_cursor;
     bool m_autoEdit = true;
+    MessageService *m_messages = nullptr;
     QList<QMetaObject::Connection> m_connections;
 };
 

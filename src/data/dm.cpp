@@ -8,10 +8,11 @@ namespace tavimor {
 
 TDM *DM = nullptr;
 
-TDM::TDM(const QString &url, QObject *parent) : QObject(parent), m_url(url)
+TDM::TDM(const QString &url, std::unique_ptr<MessageService> messages, QObject *parent)
+    : QObject(parent), m_url(url), m_messages(std::move(messages))
 {
+    Q_ASSERT(m_messages);
     setObjectName(u"DM"_s);
-    m_messages = std::make_unique<ScriptedMessages>();
     Message1 = m_messages.get();
 
     openDatabase(url, kConnectionName); // throws with the engine's message
@@ -109,6 +110,7 @@ TableCursor *TDM::cursor(const QString &objectName, const QString &table)
 DataLink *TDM::link(const QString &objectName, TableCursor *cursor)
 {
     auto *l = new DataLink(cursor, this);
+    l->setMessages(Message1);
     l->setObjectName(objectName);
     return l;
 }

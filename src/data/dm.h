@@ -18,15 +18,15 @@ class TDM : public QObject
 public:
     static inline const QString kConnectionName = QStringLiteral("jiajiao_adoc");
 
-    // Opens the database at url and every cursor on its whole table. Throws DatabaseError.
-    explicit TDM(const QString &url, QObject *parent = nullptr);
+    // Opens the database at url and every cursor on its whole table; every message of the windows
+    // goes through messages (the Qt boxes in the program, a script in tests). Throws DatabaseError.
+    TDM(const QString &url, std::unique_ptr<MessageService> messages, QObject *parent = nullptr);
     ~TDM() override;
 
     QSqlDatabase jiajiao_adoc() const;
     QString url() const { return m_url; }
 
-    // Message1: the message service. The data module owns it; the application replaces the
-    // default (scripted) one with the Qt boxes, tests with their own script.
+    // Message1: the message service. The data module owns it.
     MessageService *Message1 = nullptr;
     void setMessages(std::unique_ptr<MessageService> service);
 

@@ -1,6 +1,5 @@
 #include "about_form.h"
 
-#include "formregistry.h"
 #include "productpicture.h"
 
 #include <QContextMenuEvent>
@@ -12,7 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor {
 
-Tabout_form *about_form = nullptr;
 
 Tabout_form::Tabout_form(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -38,7 +36,7 @@ Tabout_form::Tabout_form(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Fra
 void Tabout_form::showEvent(QShowEvent *e)
 {
     // Centred over the main window (its parent window when one is active), else on the screen.
-    const QWidget *over = parentWidget() ? parentWidget()->window() : findForm(u"main_form"_s);
+    const QWidget *over = parentWidget() ? parentWidget()->window() : m_over.data();
     if (over && !over->isVisible())
         over = nullptr;
     const QRect area = over ? over->frameGeometry()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 
@@ -12,6 +13,8 @@ class Tabout_form : public QDialog
     Q_OBJECT
 public:
     explicit Tabout_form(QWidget *parent = nullptr);
+    // The window the box is centred over when it has no parent (the main window).
+    void setCentredOver(QWidget *window) { m_over = window; }
 
     QLabel *Image1;
     QWidget *Shape1; // transparent, covers the window, carries the hint
@@ -25,8 +28,7 @@ protected:
 
 private:
     void Shape1ContextPopup();
+    QPointer<QWidget> m_over;
 };
-
-extern Tabout_form *about_form;
 
 } // namespace tavimor

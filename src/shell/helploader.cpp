@@ -2,7 +2,7 @@
 
 #include "helpviewer.h"
 
-#include "data/dm.h"
+#include "messages.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -56,8 +56,8 @@ QString HelpLoader::entryPointMissingText()
 
 void HelpLoader::reportError(const QString &text) const
 {
-    if (DM && DM->Message1)
-        DM->Message1->errorReport(text);
+    if (m_messages)
+        m_messages->errorReport(text);
     else
         QMessageBox::critical(nullptr, QCoreApplication::applicationName(), text);
 }

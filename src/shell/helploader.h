@@ -12,6 +12,7 @@ class QWidget;
 namespace tavimor {
 
 class HelpViewer;
+class MessageService;
 
 // "帮助主题": loads the help reading library once, at the first use, and keeps it for the rest of
 // the run; then opens the help viewer on a help file at a keyword of its index.
@@ -32,6 +33,9 @@ public:
     ~HelpLoader();
     HelpLoader(const HelpLoader &) = delete;
     HelpLoader &operator=(const HelpLoader &) = delete;
+
+    // Where load failures are reported (a plain error box of its own when none is set).
+    void setMessages(MessageService *messages) { m_messages = messages; }
 
     // Take effect at the next load attempt (that is, while nothing is loaded yet).
     void setLibrary(const QString &name, int version);
@@ -66,6 +70,7 @@ private:
     std::unique_ptr<HelpViewer> m_viewer;
     int m_loadCount = 0;
     int m_initCount = 0;
+    MessageService *m_messages = nullptr;
 };
 
 } // namespace tavimor

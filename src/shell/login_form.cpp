@@ -6,7 +6,6 @@
 #include "filterexpression.h"
 #include "look.h"
 #include "lookuplist.h"
-#include "main_form.h"
 #include "startup.h"
 
 #include <QCloseEvent>
@@ -25,15 +24,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor {
 
-Tlogin_form *login_form = nullptr;
-
-QString currentUser()
-{
-    return login_form ? login_form->currentUser() : QString();
-}
-
-Tlogin_form::Tlogin_form(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+Tlogin_form::Tlogin_form(TDM &dm, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_dm(dm)
 {
     setObjectName(u"login_form"_s);
     setWindowTitle(u"欢迎使用Tavimor"_s);
@@ -112,8 +105,8 @@ Tlogin_form::Tlogin_form(QWidget *parent)
     setTabOrder(username_cb, TeThemeButton1);
     setTabOrder(TeThemeButton1, TeThemeButton2);
 
-    connect(TeThemeButton2, &QPushButton::clicked, this, [this] { runCommand([this] { TeThemeButton2Click(); }); });
-    connect(TeThemeButton1, &QPushButton::clicked, this, [this] { runCommand([this] { TeThemeButton1Click(); }); });
+    connect(TeThemeButton2, &QPushButton::clicked, this, [this] { runCommand(m_dm.Message1, [this] { logIn(); }); });
+    connect(TeThemeButton1, &QPushButton::clicked, this, [this] { runCommand(m_dm.Message1, [this] { cancel(); }); });
 }
 
 QString Tlogin_form::currentUser() const
@@ -123,16 +116,16 @@ QString Tlogin_form::currentUser() const
 
 void Tlogin_form::showEvent(QShowEvent *e)
 {
-    runCommand([this] { FormShow(); });
+    runCommand(m_dm.Message1, [this] { listUsers(); });
     if (const QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
     QDialog::showEvent(e);
     password_edit->setFocus();
 }
 
-void Tlogin_form::FormShow()
+void Tlogin_form::listUsers()
 {
-    TableCursor *users = DM->user_table;
+    TableCursor *users = m_dm.user_table;
     users->setFiltered(false);
     if (!users->isOpen())
         users->open();
@@ -142,10 +135,10 @@ void Tlogin_form::FormShow()
     username_cb->setCurrentIndex(-1);
 }
 
-void Tlogin_form::TeThemeButton2Click()
+void Tlogin_form::logIn()
 {
     const QString name = currentUser();
-    TableCursor *users = DM->user_table;
+    TableCursor *users = m_dm.user_table;
     // The name is one value of the filter, whatever it holds (a quote stays part of the name).
     users->setFilter(u"用户名="_s + FilterExpression::quoted(name));
     users->setFiltered(true);
@@ -161,23 +154,23 @@ void Tlogin_form::TeThemeButton2Click()
     }
     if (hasStored && verifyPassword(stored, password_edit->text())) {
         hide();
-        if (main_form)
-            main_form->showMaximized();
+        if (m_mainWindow)
+            m_mainWindow->showMaximized();
         return;
     }
 
-    DM->Message1->information(u"对不起,您的密码有误请重新输入!"_s);
+    m_dm.Message1->information(u"对不起,您的密码有误请重新输入!"_s);
     password_edit->setFocus();
     ++m_failed;
     if (m_failed == 3) {
-        DM->Message1->information(u"对不起,你的密码严重有误,请退出!"_s);
+        m_dm.Message1->information(u"对不起,你的密码严重有误,请退出!"_s);
         endProgram(1);
     }
 }
 
-void Tlogin_form::TeThemeButton1Click()
+void Tlogin_form::cancel()
 {
-    if (DM->Message1->question(u"您确实要退出吗?"_s) == MessageService::Yes)
+    if (m_dm.Message1->question(u"您确实要退出吗?"_s) == MessageService::Yes)
         endProgram(0);
 }
 
@@ -191,7 +184,7 @@ void Tlogin_form::closeEvent(QCloseEvent *e)
 void Tlogin_form::reject()
 {
     // Esc is the cancel button's key: it asks before the program ends.
-    runCommand([this] { TeThemeButton1Click(); });
+    runCommand(m_dm.Message1, [this] { cancel(); });
 }
 
 } // namespace tavimor

@@ -10,12 +10,16 @@ class QPushButton;
 
 namespace tavimor {
 
+class TDM;
+
 // The login dialog: the first window shown; closing it ends the program.
 class Tlogin_form : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tlogin_form(QWidget *parent = nullptr);
+    explicit Tlogin_form(TDM &dm, QWidget *parent = nullptr);
+    // The window a successful login shows (created after this one at start-up).
+    void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
 
     QGroupBox *GroupBox1;
     QLabel *Image2;
@@ -31,8 +35,8 @@ public:
     QString currentUser() const;
     int failedAttempts() const { return m_failed; }
 
-    void TeThemeButton2Click(); // log in
-    void TeThemeButton1Click(); // cancel
+    void logIn();  // "&L登陆"
+    void cancel(); // "&C取消": asks, then ends the program
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -42,13 +46,10 @@ public:
     void reject() override; // Esc: as "&C取消", with its question
 
 private:
-    void FormShow();
+    void listUsers(); // at every showing: every user, none chosen
+    TDM &m_dm;
+    QWidget *m_mainWindow = nullptr;
     int m_failed = 0;
 };
-
-extern Tlogin_form *login_form;
-
-// The current user of the run (the login dialog's user box).
-QString currentUser();
 
 } // namespace tavimor

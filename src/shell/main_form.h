@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -16,10 +15,15 @@ class QToolButton;
 
 namespace tavimor {
 
+class CommandRegistry;
 class DataLink;
 class DBGrid;
 class HelpLoader;
 class TableCursor;
+class Tabout_form;
+class Tlogin_form;
+class TDM;
+struct RegisterSide;
 
 // The main window: the two registers, the commands in front of every dialog, the status bar.
 class Tmain_form : public QMainWindow
@@ -28,7 +32,14 @@ class Tmain_form : public QMainWindow
 public:
     enum class Register { None, Students, Teachers };
 
-    explicit Tmain_form(QWidget *parent = nullptr);
+    // The entries served by other subsystems run the commands registered under their names.
+    Tmain_form(TDM &dm, CommandRegistry &commands, const Tlogin_form &login, QWidget *parent = nullptr);
+    void setAboutBox(Tabout_form *about) { m_about = about; }
+
+    // The entries bound to registered commands by their object names, and the commands the main
+    // window runs by name.
+    static QStringList commandEntries();
+    static QStringList namedCommands();
     ~Tmain_form() override;
 
     // Which page shows: the student register, the teacher register or the start page.
@@ -39,9 +50,9 @@ public:
     // The permission check of the current user; shows the refusal itself when it does not hold.
     bool haspermission(const QString &column, const QString &refusal = QString());
     // The flag alone, read from the stored row now (no message).
-    static bool permissionFlag(const QString &user, const QString &column);
-    // The company text of the reports: name, a line feed, "电话:" and the phone.
-    static QString companyText();
+    bool permissionFlag(const QString &user, const QString &column) const;
+    // The current user (chosen at login).
+    QString currentUser() const;
 
     HelpLoader *helpLoader() const { return m_help.get(); }
 
@@ -69,41 +80,22 @@ public:
     // --- own data links, for the record count
     DataLink *stu_ds, *tea_ds;
 
-    // --- command handlers
-    void ToolButton6Click();
-    void ToolButton8Click();
-    void add_buttonClick();
-    void del_buttonClick();
-    void modify_buttonClick();
-    void view_buttonClick();
-    void quanbu_buttonClick();
-    void query_buttonClick();
-    void teachrecord_buttonClick();
-    void N4Click();
-    void N5Click();
-    void N10Click();
-    void N40Click();
-    void N36Click();
-    void N37Click();
-    void N38Click();
-    void N39Click();
-    void N21Click();
-    void N22Click();
-    void N25Click();
-    void N26Click();
-    void N24Click();
-    void N9Click();
-    void N15Click();
-    void N30Click();
-    void N31Click();
-    void N32Click();
-    void N12Click();
-    void N13Click();
-    void N18Click();
-    void N19Click();
-    void close_buttonClick();
-    void stu_dsDataChange();
-    void tea_dsDataChange();
+    // --- the main window's own commands
+    void toggleStudentRegister(); // "&S学生信息", Ctrl+S
+    void toggleTeacherRegister(); // "&T老师信息", Ctrl+T
+    void addRecord();             // "&A增加": the showing register's editor in add mode
+    void deleteRecord();          // "&D删除"
+    void changeRecord();          // "&M修改"
+    void viewRecord();            // "&V查看", double-click on a grid
+    void showAllRecords();        // "&Q全部": the search filter off
+    void search();                // "&F查询": the showing register's search
+    void openTeachingRecords();   // "&T授课记录": the records of the current student / teacher
+    void showHelpTopics();        // "帮助主题"
+    void openOnlineHelp();        // "在线帮助"
+    void showAbout();             // "关于"
+    void closeProgram();          // "&C退出", Ctrl+E: asks first
+    void showStudentCount();
+    void showTeacherCount();
 
     // The maker's web address (online help).
     static const QString kMakerUrl;
@@ -118,6 +110,14 @@ private:
     void buildToolBar();
     void buildPages();
     void buildStatusBar();
+    void buildInformationMenu();
+    void buildSearchMenu();
+    void buildSettingsMenus();
+    void buildPopupMenus();
+    void buildRegisterPage(QWidget *&page, DBGrid *&grid, const QString &pageName, const QString &gridName,
+                           DataLink *link);
+    void buildStartPage();
+    // An entry with its own handler, or (handler null) bound to the command of its name.
     QAction *menuItem(QMenu *menu, const QString &name, const QString &caption, void (Tmain_form::*handler)(),
                       const QKeySequence &shortcut = {});
     QToolButton *toolButton(const QString &name, const QString &caption, const QString &icon,
@@ -125,26 +125,18 @@ private:
     void connectCommand(QObject *sender, void (Tmain_form::*handler)());
     void showRegister(Register r);
     void toggleRegister(Register r);
-    // What the record commands need of the showing register.
-    struct RegisterCommands {
-        TableCursor *cursor;
-        QDialog *editor;
-        QString nameColumn, addPermission, changePermission, deletePermission, emptyText;
-        std::function<void()> prepareAdd, prepareChange, prepareView;
-    };
-    RegisterCommands registerCommands() const;
+    // The showing register's side of the record commands; nullptr on the start page.
+    const RegisterSide *showingSide() const;
     void setRegisterCommandsEnabled(bool on);
-    // Shows a dialog of a later subsystem by its window name; says so when it is not installed.
-    QWidget *showDialog(const QString &windowName);
-    void printReport(const QString &permission, const QString &reportName, bool withCompanyText);
-    void openList(const QString &permission, const QString &windowName);
 
+    TDM &m_dm;
+    CommandRegistry &m_commands;
+    const Tlogin_form &m_login;
+    Tabout_form *m_about = nullptr;
     Register m_showing = Register::None;
     QString m_programFolder;
     bool m_firstShow = true;
     std::unique_ptr<HelpLoader> m_help;
 };
-
-extern Tmain_form *main_form;
 
 } // namespace tavimor

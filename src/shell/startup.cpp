@@ -1,21 +1,24 @@
 #include "startup.h"
 
 #include "about_form.h"
+#include "commandregistry.h"
+#include "database.h"
 #include "dm.h"
 #include "errors.h"
-#include "database.h"
 #include "flash_form.h"
 #include "login_form.h"
 #include "main_form.h"
+#include "pendingcommands.h"
 #include "qtmessages.h"
+#include "selectcourse_form.h"
+#include "selectduixiang_form.h"
+#include "selecttime_form.h"
 #include "students/editstu_form.h"
-#include "students/selectcourse_form.h"
-#include "students/selectduixiang_form.h"
-#include "students/selecttime_form.h"
+#include "students/studentcommands.h"
 #include "teachers/edittea_form.h"
+#include "teachers/teachercommands.h"
 
 #include <QApplication>
-#include <QPointer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,10 +29,6 @@ static void initShellResources()
 }
 
 namespace tavimor {
-
-namespace {
-QList<QPointer<QWidget>> g_windows;
-}
 
 ShellEvents *ShellEvents::instance()
 {
@@ -44,24 +43,7 @@ void endProgram(int code)
         QCoreApplication::exit(code);
 }
 
-QStringList createdWindows()
-{
-    QStringList names;
-    for (const QPointer<QWidget> &w : std::as_const(g_windows))
-        if (w)
-            names << w->objectName();
-    return names;
-}
-
-template <class T>
-static T *create(T *&global)
-{
-    global = new T;
-    g_windows << global;
-    return global;
-}
-
-bool startUp(const StartupOptions &options)
+std::unique_ptr<Program> Program::start(const StartupOptions &options)
 {
     auto makeMessages = [&]() -> std::unique_ptr<MessageService> {
         if (options.messages)
@@ -82,49 +64,90 @@ bool startUp(const StartupOptions &options)
     QCoreApplication::setApplicationName(u"Tavimor"_s);
 
     // 3. The data module.
+    std::unique_ptr<TDM> dm;
     try {
         QStringList args = options.arguments;
-        const QString url = resolveDatabaseUrl(args);
-        auto *dm = new TDM(url, qApp);
-        dm->setMessages(makeMessages());
+        dm = std::make_unique<TDM>(resolveDatabaseUrl(args), makeMessages());
     } catch (const DatabaseError &e) {
         splash.reset();
         makeMessages()->errorReport(e.message());
-        return false;
+        return nullptr;
     }
 
-    // 4. Every window, in its creation order.
-    create(login_form);
-    create(main_form);
-    create(editstu_form);
-    create(edittea_form);
-    create(selecttime_form);
-    create(selectduixiang_form);
-    create(selectcourse_form);
-    create(about_form);
+    // 4. Every window, in its creation order, and the commands behind the main window's entries.
+    std::unique_ptr<Program> program(new Program(std::move(dm)));
+    program->createWindows();
+    program->registerCommands();
 
-    // 5. The splash goes.
+    // 5. The splash goes; the event loop shows the login dialog first.
     splash.reset();
-
-    // The event loop shows the login dialog first.
-    login_form->show();
-    return true;
+    program->m_windows.login_form->show();
+    return program;
 }
 
-void shutDown()
+Program::Program(std::unique_ptr<TDM> dm)
+    : m_dm(std::move(dm)), m_commands(std::make_unique<CommandRegistry>(m_dm->Message1))
 {
-    for (auto it = g_windows.rbegin(); it != g_windows.rend(); ++it)
-        delete it->data();
-    g_windows.clear();
-    login_form = nullptr;
-    main_form = nullptr;
-    editstu_form = nullptr;
-    edittea_form = nullptr;
-    selecttime_form = nullptr;
-    selectduixiang_form = nullptr;
-    selectcourse_form = nullptr;
-    about_form = nullptr;
-    delete DM;
+}
+
+Program::~Program()
+{
+    // Windows first, the last created first; then the data module.
+    while (!m_created.empty())
+        m_created.pop_back();
+    m_windows = {};
+    m_commands.reset();
+    m_dm.reset();
+}
+
+template <class T, class... Args>
+T *Program::create(T *&slot, Args &&...args)
+{
+    auto window = std::make_unique<T>(std::forward<Args>(args)...);
+    slot = window.get();
+    m_created.push_back(std::move(window));
+    return slot;
+}
+
+void Program::createWindows()
+{
+    TDM &dm = *m_dm;
+    Windows &w = m_windows;
+    create(w.login_form, dm);
+    create(w.main_form, dm, *m_commands, *w.login_form);
+    create(w.editstu_form, dm);
+    create(w.edittea_form, dm);
+    create(w.selecttime_form, dm);
+    create(w.selectduixiang_form, dm);
+    create(w.selectcourse_form, dm);
+    create(w.about_form);
+
+    // What each window opens or shows.
+    w.login_form->setMainWindow(w.main_form);
+    w.main_form->setAboutBox(w.about_form);
+    w.about_form->setCentredOver(w.main_form);
+    w.editstu_form->setChoices(w.selectcourse_form, w.selecttime_form);
+    w.edittea_form->setChoices(w.selectcourse_form, w.selectduixiang_form, w.selecttime_form);
+}
+
+void Program::registerCommands()
+{
+    CommandRegistry &commands = *m_commands;
+    Tmain_form *main = m_windows.main_form;
+    commands.setPermissionCheck(
+        [main](const QString &column, const QString &refusal) { return main->haspermission(column, refusal); });
+    registerStudentCommands(commands, *m_dm, *m_windows.editstu_form);
+    registerTeacherCommands(commands, *m_dm, *m_windows.edittea_form);
+    registerPendingCommands(commands);
+    commands.check();
+}
+
+QStringList Program::createdWindows() const
+{
+    QStringList names;
+    for (const std::unique_ptr<QWidget> &w : m_created)
+        names << w->objectName();
+    return names;
 }
 
 } // namespace tavimor

@@ -6,8 +6,22 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QWidget;
 
 namespace tavimor {
+
+class CommandRegistry;
+class TDM;
+class Tabout_form;
+class Teditstu_form;
+class Tedittea_form;
+class Tlogin_form;
+class Tmain_form;
+class Tselectcourse_form;
+class Tselectduixiang_form;
+class Tselecttime_form;
 
 struct StartupOptions {
     QStringList arguments; // the command line (without the program name is fine)
@@ -16,20 +30,54 @@ struct StartupOptions {
     bool showSplash = true;
 };
 
-// Start-up, steps 1 to 5: splash shown and painted, application title, the data module, every
-// window in its creation order, splash destroyed; then the login dialog is shown. Returns false,
-// after showing the engine's message in the plain error box, when the database cannot be opened:
-// no window but the splash has opened then.
-bool startUp(const StartupOptions &options);
+// Every window of the run, created once at start-up in this order and living until the end.
+struct Windows {
+    Tlogin_form *login_form = nullptr;
+    Tmain_form *main_form = nullptr;
+    Teditstu_form *editstu_form = nullptr;
+    Tedittea_form *edittea_form = nullptr;
+    Tselecttime_form *selecttime_form = nullptr;
+    Tselectduixiang_form *selectduixiang_form = nullptr;
+    Tselectcourse_form *selectcourse_form = nullptr;
+    Tabout_form *about_form = nullptr;
+};
 
-// Ending the program: windows first, then the data module (which closes the database).
-void shutDown();
+// The running program: the data module, every window and the commands. Start-up makes it; its
+// end closes the windows first, then the data module (which closes the database).
+class Program
+{
+public:
+    // Start-up: splash shown and painted, application title, the data module, every window in its
+    // creation order, the subsystems' commands bound to the main window's entries, splash
+    // destroyed; then the login dialog is shown. When the database cannot be opened the engine's
+    // message is shown in the plain error box, no window but the splash has opened, and nullptr
+    // comes back.
+    static std::unique_ptr<Program> start(const StartupOptions &options);
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    TDM &dm() const { return *m_dm; }
+    CommandRegistry &commands() const { return *m_commands; }
+    const Windows &windows() const { return m_windows; }
+    // The object names of the windows in the order start-up created them.
+    QStringList createdWindows() const;
+
+private:
+    explicit Program(std::unique_ptr<TDM> dm);
+    template <class T, class... Args>
+    T *create(T *&slot, Args &&...args);
+    void createWindows();
+    void registerCommands();
+
+    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<CommandRegistry> m_commands;
+    Windows m_windows;
+    std::vector<std::unique_ptr<QWidget>> m_created; // in creation order
+};
 
 // Ends the run with the exit code (the event loop returns it); observers learn of it first.
 void endProgram(int code);
-
-// The object names of the windows in the order start-up created them.
-QStringList createdWindows();
 
 // Application-wide notifications of the shell.
 class ShellEvents : public QObject

@@ -7,7 +7,6 @@
 #include "fieldlook.h"
 #include "look.h"
 #include "lookuplist.h"
-#include "registerediting.h"
 #include "schema.h"
 #include "selectcourse_form.h"
 #include "selecttime_form.h"
@@ -33,8 +32,6 @@ static void initStudentResources()
 }
 
 namespace tavimor {
-
-Teditstu_form *editstu_form = nullptr;
 
 const QString Teditstu_form::kRequiredMessage =
     u"请填写必填项：1.姓名,2.性别,3.年级,4.联系电话,"_s + QChar(u'\r') + u"5.家庭住址,6.价格要求"_s;
@@ -67,8 +64,9 @@ QPixmap decorativePicture()
 
 } // namespace
 
-Teditstu_form::Teditstu_form()
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_editing(DM->stu_table, u"学生"_s)
+Teditstu_form::Teditstu_form(TDM &dm)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_dm(dm),
+      m_editing(dm.stu_table, u"学生"_s, dm.Message1, savingSteps())
 {
     setObjectName(u"editstu_form"_s);
     setFont(songFont(9));
@@ -77,14 +75,17 @@ Teditstu_form::Teditstu_form()
     bindControls();
     setTabOrders();
 
-    connect(save_button, &QPushButton::clicked, this, [this] { runCommand([this] { save_buttonClick(); }); });
-    connect(close_button, &QPushButton::clicked, this, [this] { close_buttonClick(); });
-    connect(up_button, &QPushButton::clicked, this, [this] { runCommand([this] { up_buttonClick(); }); });
-    connect(down_button, &QPushButton::clicked, this, [this] { runCommand([this] { down_buttonClick(); }); });
+    MessageService *messages = m_dm.Message1;
+    connect(save_button, &QPushButton::clicked, this, [this, messages] { runCommand(messages, [this] { save(); }); });
+    connect(close_button, &QPushButton::clicked, this, &QDialog::close);
+    connect(up_button, &QPushButton::clicked, this,
+            [this, messages] { runCommand(messages, [this] { m_editing.stepPrior(); }); });
+    connect(down_button, &QPushButton::clicked, this,
+            [this, messages] { runCommand(messages, [this] { m_editing.stepNext(); }); });
     connect(subject_dbedit, &DBEdit::doubleClicked, this,
-            [this] { runCommand([this] { subject_dbeditDblClick(); }); });
+            [this, messages] { runCommand(messages, [this] { chooseSubject(); }); });
     connect(teachtime_dbmemo, &DBMemo::doubleClicked, this,
-            [this] { runCommand([this] { teachtime_dbmemoDblClick(); }); });
+            [this, messages] { runCommand(messages, [this] { chooseLessonTime(); }); });
 
     setFixedSize(sizeHint());
 }
@@ -94,7 +95,21 @@ void Teditstu_form::buildControls()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
     outer->setSpacing(6);
+    buildHeading(outer);
 
+    auto *middle = new QHBoxLayout;
+    middle->setSpacing(6);
+    outer->addLayout(middle);
+    Panel2 = named<QFrame>(this, u"Panel2"_s);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    middle->addWidget(Panel2, 1);
+    createFields();
+    layOutFields();
+    buildSideColumn(middle);
+}
+
+void Teditstu_form::buildHeading(QVBoxLayout *outer)
+{
     Panel1 = named<QLabel>(this, u"Panel1"_s);
     QFont bold = font();
     bold.setBold(true);
@@ -104,35 +119,10 @@ void Teditstu_form::buildControls()
     Panel1->setMargin(6);
     Panel1->setMinimumHeight(30);
     outer->addWidget(Panel1);
+}
 
-    auto *middle = new QHBoxLayout;
-    middle->setSpacing(6);
-    outer->addLayout(middle);
-
-    // ---------------------------------------------------------------- the field panel
-    Panel2 = named<QFrame>(this, u"Panel2"_s);
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    middle->addWidget(Panel2, 1);
-    auto *grid = new QGridLayout(Panel2);
-    grid->setContentsMargins(8, 8, 10, 8);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(5);
-    grid->setColumnMinimumWidth(1, kFieldWidth);
-    grid->setColumnMinimumWidth(3, kFieldWidth);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-
-    // A label right-aligned before its field; a multi-line field's label sits at its top line.
-    auto place = [&](QWidget *field, const QString &label, int row, int column, int span = 1) {
-        auto *l = new QLabel(label, Panel2);
-        l->setBuddy(field);
-        l->setAlignment(Qt::AlignRight | (qobject_cast<DBMemo *>(field) ? Qt::AlignTop : Qt::AlignVCenter));
-        if (qobject_cast<DBMemo *>(field))
-            l->setContentsMargins(0, 4, 0, 0);
-        grid->addWidget(l, row, column);
-        grid->addWidget(field, row, column + 1, 1, span);
-    };
-
+void Teditstu_form::createFields()
+{
     name_dbedit = named<DBEdit>(Panel2, u"name_dbedit"_s);
     sex_dbrg = named<DBRadioGroup>(Panel2, u"sex_dbrg"_s);
     sex_dbrg->setItems({u"男"_s, u"女"_s});
@@ -177,6 +167,29 @@ void Teditstu_form::buildControls()
     for (DBComboBox *cb :
          {grade_dbcb, fatherlevel_dbcb, motherlevel_dbcb, pricerequest_dbcb, tuiguangyuan_dbcb, guwen_dbcb})
         cb->setMaxVisibleItems(15);
+}
+
+void Teditstu_form::layOutFields()
+{
+    auto *grid = new QGridLayout(Panel2);
+    grid->setContentsMargins(8, 8, 10, 8);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(5);
+    grid->setColumnMinimumWidth(1, kFieldWidth);
+    grid->setColumnMinimumWidth(3, kFieldWidth);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    // A label right-aligned before its field; a multi-line field's label sits at its top line.
+    auto place = [&](QWidget *field, const QString &label, int row, int column, int span = 1) {
+        auto *l = new QLabel(label, Panel2);
+        l->setBuddy(field);
+        l->setAlignment(Qt::AlignRight | (qobject_cast<DBMemo *>(field) ? Qt::AlignTop : Qt::AlignVCenter));
+        if (qobject_cast<DBMemo *>(field))
+            l->setContentsMargins(0, 4, 0, 0);
+        grid->addWidget(l, row, column);
+        grid->addWidget(field, row, column + 1, 1, span);
+    };
 
     int row = 0;
     place(name_dbedit, u"姓    名:"_s, row, 0);
@@ -205,8 +218,10 @@ void Teditstu_form::buildControls()
     place(tuiguangyuan_dbcb, u"推 广 员:"_s, row, 0);
     place(guwen_dbcb, u"顾    问:"_s, row++, 2);
     grid->setRowStretch(row, 1);
+}
 
-    // ---------------------------------------------------------------- the right-hand column
+void Teditstu_form::buildSideColumn(QHBoxLayout *middle)
+{
     auto *side = new QVBoxLayout;
     side->setSpacing(8);
     middle->addLayout(side);
@@ -259,7 +274,7 @@ void Teditstu_form::buildControls()
 
 void Teditstu_form::bindControls()
 {
-    DataLink *ds = DM->stu_ds;
+    DataLink *ds = m_dm.stu_ds;
     name_dbedit->bind(ds, u"学生姓名"_s);
     sex_dbrg->bind(ds, u"性别"_s);
     school_dbedit->bind(ds, u"学校"_s);
@@ -369,23 +384,23 @@ void Teditstu_form::notreadonlyfunc()
 
 void Teditstu_form::refillGrades()
 {
-    refillItems(grade_dbcb, lookupValues(DM->stugrade_table, u"学生年级"_s));
+    refillItems(grade_dbcb, lookupValues(m_dm.stugrade_table, u"学生年级"_s));
 }
 
-void Teditstu_form::FormShow()
+void Teditstu_form::fillLists()
 {
     refillGrades();
     // A list whose table is empty keeps what it offered before.
-    if (DM->guwen_table->recordCount() > 0)
-        refillItems(guwen_dbcb, lookupValues(DM->guwen_table, u"姓名"_s));
-    if (DM->tuiguangyuan_table->recordCount() > 0)
-        refillItems(tuiguangyuan_dbcb, lookupValues(DM->tuiguangyuan_table, u"姓名"_s));
+    if (m_dm.guwen_table->recordCount() > 0)
+        refillItems(guwen_dbcb, lookupValues(m_dm.guwen_table, u"姓名"_s));
+    if (m_dm.tuiguangyuan_table->recordCount() > 0)
+        refillItems(tuiguangyuan_dbcb, lookupValues(m_dm.tuiguangyuan_table, u"姓名"_s));
 }
 
 void Teditstu_form::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
-        runCommand([this] { FormShow(); });
+        runCommand(m_dm.Message1, [this] { fillLists(); });
         if (QScreen *s = screen()) {
             QRect r(QPoint(0, 0), frameGeometry().size());
             r.moveCenter(s->availableGeometry().center());
@@ -410,133 +425,100 @@ void Teditstu_form::keyPressEvent(QKeyEvent *event)
 
 bool Teditstu_form::requiredFilled() const
 {
-    return !address_dbedit->text().isEmpty() && !name_dbedit->text().isEmpty() &&
-           !tel_dbedit->text().isEmpty() && sex_dbrg->itemIndex() >= 0 &&
-           !grade_dbcb->currentText().isEmpty() && !pricerequest_dbcb->currentText().isEmpty();
+    const bool present = !address_dbedit->text().isEmpty() && !name_dbedit->text().isEmpty() &&
+                         !tel_dbedit->text().isEmpty() && sex_dbrg->itemIndex() >= 0 &&
+                         !grade_dbcb->currentText().isEmpty() && !pricerequest_dbcb->currentText().isEmpty();
+    if (!present)
+        m_dm.Message1->messageBox(kRequiredMessage, MessageService::Kind::Error, MessageService::Buttons::Ok);
+    return present;
 }
 
-bool Teditstu_form::isDuplicate() const
+bool Teditstu_form::confirmNotDuplicate() const
 {
     // An empty box matches an empty (null) column.
-    SqlQuery *q = DM->stu_query;
+    SqlQuery *q = m_dm.stu_query;
     q->close();
     q->open(
         u"select * from \"客户资料表\" where \"学生姓名\" = ? and COALESCE(\"性别\", '') = ?"
         u" and COALESCE(\"父亲姓名\", '') = ? and COALESCE(\"母亲姓名\", '') = ? and COALESCE(\"学校\", '') = ?"_s,
         {name_dbedit->text(), sex_dbrg->itemText(), father_dbedit->text(), mother_dbedit->text(),
          school_dbedit->text()});
-    return !q->isEmpty();
+    return q->isEmpty() || m_dm.Message1->plainBox(kDuplicateQuestion, u"警告"_s, MessageService::Kind::Stop,
+                                                    MessageService::Buttons::YesNo) == MessageService::Yes;
 }
 
-bool Teditstu_form::postChange()
+RecordEditing::Steps Teditstu_form::savingSteps()
 {
-    return m_editing.post();
-}
-
-bool Teditstu_form::writeNewRecord()
-{
-    TableCursor *stu = DM->stu_table;
-    const QString grade = grade_dbcb->currentText();
-    try {
-        // The register shows every student again; the new row stays pending.
-        if (stu->isFiltered())
-            stu->setFiltered(false);
-        const qint64 number = DM->issueNumber(u"S"_s);
-        stu->setValue(u"编号"_s, QString::number(number));
+    RecordEditing::Steps steps;
+    steps.requiredPresent = [this] { return requiredFilled(); };
+    steps.confirmNotDuplicate = [this] { return confirmNotDuplicate(); };
+    steps.counterKey = u"S"_s;
+    steps.issueNumber = [this](const QString &key) { return m_dm.issueNumber(key); };
+    steps.completeNewRecord = [this] {
+        m_savedGrade = grade_dbcb->currentText();
         const QDate day = inputdate_dbedit->date();
-        stu->setValue(u"登记日期"_s, day.isValid() ? QVariant(day.toString(u"yyyy-MM-dd"_s)) : QVariant());
-    } catch (const DatabaseError &e) {
-        m_editing.reportNotSaved(e.message());
-        return false;
-    }
-    if (!m_editing.post())
-        return false;
+        m_dm.stu_table->setValue(u"登记日期"_s, day.isValid() ? QVariant(day.toString(u"yyyy-MM-dd"_s)) : QVariant());
+    };
+    steps.growLookupLists = [this] { return growGradeList(); };
+    steps.startNextRecord = [this] { startNextRecord(); };
+    steps.finish = [this] { accept(); };
+    return steps;
+}
+
+bool Teditstu_form::growGradeList()
+{
     try {
-        addLookupValue(DM->stugrade_query, DM->stugrade_table, u"学生年级"_s, grade);
+        addLookupValue(m_dm.stugrade_query, m_dm.stugrade_table, u"学生年级"_s, m_savedGrade);
     } catch (const DatabaseError &e) {
         // The save stops at this step; the record itself is already written.
-        DM->Message1->messageBox(u"学生记录已保存，但年级“%1”没有加入年级表：%2"_s.arg(grade, e.message()),
-                                 MessageService::Kind::Error, MessageService::Buttons::Ok);
+        m_dm.Message1->messageBox(u"学生记录已保存，但年级“%1”没有加入年级表：%2"_s.arg(m_savedGrade, e.message()),
+                                  MessageService::Kind::Error, MessageService::Buttons::Ok);
         return false;
     }
     return true;
 }
 
-void Teditstu_form::continueOrClose()
+void Teditstu_form::startNextRecord()
 {
-    if (!lianxu_check->isChecked()) {
-        accept();
-        return;
-    }
-    DM->stu_table->insert();
+    m_dm.stu_table->insert();
     inputdate_dbedit->setDate(QDateTime::currentDateTime().date());
     refillGrades();
     name_dbedit->setFocus();
 }
 
-void Teditstu_form::save_buttonClick()
+void Teditstu_form::save()
 {
-    if (!requiredFilled()) {
-        DM->Message1->messageBox(kRequiredMessage, MessageService::Kind::Error, MessageService::Buttons::Ok);
-        return;
-    }
-    if (!isAddMode()) {
-        if (!postChange())
-            return;
-    } else if (isDuplicate() &&
-               DM->Message1->plainBox(kDuplicateQuestion, u"警告"_s, MessageService::Kind::Stop,
-                                      MessageService::Buttons::YesNo) != MessageService::Yes) {
-        DM->stu_table->cancel();
-    } else if (!writeNewRecord()) {
-        return;
-    }
-    continueOrClose();
+    m_editing.save(isAddMode(), lianxu_check->isChecked());
 }
 
 // --------------------------------------------------------------------------- closing
 
-void Teditstu_form::close_buttonClick()
-{
-    close();
-}
-
-void Teditstu_form::FormClose()
-{
-    m_editing.discard();
-}
-
 void Teditstu_form::done(int result)
 {
-    runCommand([this] { FormClose(); });
+    runCommand(m_dm.Message1, [this] { m_editing.discard(); });
     QDialog::done(result);
-}
-
-// --------------------------------------------------------------------------- stepping
-
-void Teditstu_form::up_buttonClick()
-{
-    m_editing.stepPrior();
-}
-
-void Teditstu_form::down_buttonClick()
-{
-    m_editing.stepNext();
 }
 
 // --------------------------------------------------------------------------- pop-ups
 
-void Teditstu_form::subject_dbeditDblClick()
+void Teditstu_form::setChoices(Tselectcourse_form *subjects, Tselecttime_form *lessonTimes)
+{
+    m_subjects = subjects;
+    m_lessonTimes = lessonTimes;
+}
+
+void Teditstu_form::chooseSubject()
 {
     if (!subject_dbedit->isEnabled() || subject_dbedit->isReadOnly())
         return;
-    selectcourse_form->showFor(0);
+    m_subjects->showFor(0, subject_dbedit);
 }
 
-void Teditstu_form::teachtime_dbmemoDblClick()
+void Teditstu_form::chooseLessonTime()
 {
     if (!teachtime_dbmemo->isEnabled() || teachtime_dbmemo->isReadOnly())
         return;
-    selecttime_form->showFor(0);
+    m_lessonTimes->showFor(0, teachtime_dbmemo);
 }
 
 } // namespace tavimor

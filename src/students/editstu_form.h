@@ -1,13 +1,15 @@
 #pragma once
 
-#include "registerediting.h"
+#include "recordediting.h"
 
 #include <QDialog>
 
 class QCheckBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tavimor {
 
@@ -17,15 +19,21 @@ class DBDatePicker;
 class DBEdit;
 class DBMemo;
 class DBRadioGroup;
+class TDM;
+class Tselectcourse_form;
+class Tselecttime_form;
 
 // The student editor: adds, changes and shows one row of 客户资料表 directly in the register
-// cursor stu_table (through DM->stu_ds). The opener starts the row (insert), puts it into edit
-// state or leaves it browsing, calls prepareForAdd/Change/View and shows the editor modally.
+// cursor stu_table (through the data module's stu_ds). The opener starts the row (insert), puts
+// it into edit state or leaves it browsing, calls prepareForAdd/Change/View and shows the editor
+// modally. It opens the subject and lesson-time pop-ups.
 class Teditstu_form : public QDialog
 {
     Q_OBJECT
 public:
-    Teditstu_form();
+    explicit Teditstu_form(TDM &dm);
+    // The pop-ups this editor opens (created after it at start-up).
+    void setChoices(Tselectcourse_form *subjects, Tselecttime_form *lessonTimes);
 
     // --- header, panels, hint
     QLabel *Panel1;  // mode heading
@@ -81,14 +89,11 @@ public:
     bool isAddMode() const;
 
     // --- handlers
-    void FormShow();
-    void save_buttonClick();
-    void close_buttonClick();
-    void FormClose();
-    void up_buttonClick();
-    void down_buttonClick();
-    void subject_dbeditDblClick();
-    void teachtime_dbmemoDblClick();
+    void fillLists();        // at every showing: the grade, consultant and promoter lists
+    void save();             // "&S保存"
+    void chooseSubject();    // double-click on the subjects
+    void chooseLessonTime(); // double-click on the lesson times
+    RecordEditing &editing() { return m_editing; }
 
     // The texts of the window.
     static const QString kRequiredMessage;
@@ -104,18 +109,24 @@ protected:
 private:
     void setMode(const QString &title, const QString &heading, bool adding, bool viewing);
     void buildControls();
+    void buildHeading(QVBoxLayout *outer);
+    void createFields();
+    void layOutFields();
+    void buildSideColumn(QHBoxLayout *middle);
     void bindControls();
     void setTabOrders();
+    RecordEditing::Steps savingSteps();
     bool requiredFilled() const;
-    bool isDuplicate() const;
-    bool postChange();
-    bool writeNewRecord();
-    void continueOrClose();
+    bool confirmNotDuplicate() const;
+    bool growGradeList();
+    void startNextRecord();
     void refillGrades();
 
-    RegisterEditing m_editing;
+    TDM &m_dm;
+    RecordEditing m_editing;
+    Tselectcourse_form *m_subjects = nullptr;
+    Tselecttime_form *m_lessonTimes = nullptr;
+    QString m_savedGrade;
 };
-
-extern Teditstu_form *editstu_form;
 
 } // namespace tavimor

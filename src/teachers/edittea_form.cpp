@@ -8,9 +8,9 @@
 #include "look.h"
 #include "lookuplist.h"
 #include "schema.h"
-#include "students/selectcourse_form.h"
-#include "students/selectduixiang_form.h"
-#include "students/selecttime_form.h"
+#include "selectcourse_form.h"
+#include "selectduixiang_form.h"
+#include "selecttime_form.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -36,8 +36,6 @@ static void initTeacherResources()
 
 namespace tavimor {
 
-Tedittea_form *edittea_form = nullptr;
-
 namespace {
 
 const QString kOpenFamilyCaption = u"添加家庭成员>>"_s;
@@ -55,34 +53,40 @@ W *named(W *w, const QString &name)
     return w;
 }
 
-template <class W>
-W *boundControl(QWidget *parent, const QString &name, const QString &column)
-{
-    auto *w = named(new W(parent), name);
-    w->bind(DM->tea_ds, column);
-    return w;
-}
+// The controls of the field panel are created on the panel and bound to the teacher register.
+struct FieldMaker {
+    QWidget *parent;
+    DataLink *link;
 
-DBComboBox *listControl(QWidget *parent, const QString &name, const QString &column, const QStringList &items = {})
+    template <class W>
+    W *make(const QString &name, const QString &column) const
+    {
+        auto *w = named(new W(parent), name);
+        w->bind(link, column);
+        return w;
+    }
+};
+
+DBComboBox *listControl(const FieldMaker &p, const QString &name, const QString &column, const QStringList &items = {})
 {
-    auto *cb = boundControl<DBComboBox>(parent, name, column);
+    auto *cb = p.make<DBComboBox>(name, column);
     cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cb->setMinimumContentsLength(4);
     cb->addItems(items);
     return cb;
 }
 
-DBMemo *memoControl(QWidget *parent, const QString &name, const QString &column)
+DBMemo *memoControl(const FieldMaker &p, const QString &name, const QString &column)
 {
-    auto *m = boundControl<DBMemo>(parent, name, column);
+    auto *m = p.make<DBMemo>(name, column);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setTabChangesFocus(true);
     return m;
 }
 
-DBDatePicker *dateControl(QWidget *parent, const QString &name, const QString &column)
+DBDatePicker *dateControl(const FieldMaker &p, const QString &name, const QString &column)
 {
-    return boundControl<DBDatePicker>(parent, name, column);
+    return p.make<DBDatePicker>(name, column);
 }
 
 QLabel *fieldLabel(const QString &text, QWidget *buddy, Qt::Alignment vertical = Qt::AlignVCenter)
@@ -101,22 +105,29 @@ void refillList(QComboBox *list, const TableCursor *table, const QString &column
     refillItems(list, lookupValues(table, column));
 }
 
+QPixmap decorativePicture(qreal dpr)
+{
+    QPixmap pm(QSize(80, 80) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QSvgRenderer svg(u":/teachers/teacher.svg"_s);
+    QPainter painter(&pm);
+    svg.render(&painter, QRectF(0, 0, 80, 80));
+    return pm;
+}
+
 QVariant dayText(const QDate &d)
 {
     return d.isValid() ? QVariant(d.toString(u"yyyy-MM-dd"_s)) : QVariant();
-}
-
-MessageService &messages()
-{
-    return *DM->Message1;
 }
 
 } // namespace
 
 // =============================================================================== construction
 
-Tedittea_form::Tedittea_form(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_editing(DM->tea_table, u"老师"_s)
+Tedittea_form::Tedittea_form(TDM &dm, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_dm(dm),
+      m_editing(dm.tea_table, u"老师"_s, dm.Message1, savingSteps())
 {
     initTeacherResources();
     setObjectName(u"edittea_form"_s);
@@ -154,14 +165,7 @@ Tedittea_form::Tedittea_form(QWidget *parent)
 
     setTabOrderChain();
 
-    connect(save_button, &QPushButton::clicked, this, &Tedittea_form::save_buttonClick);
-    connect(close_button, &QPushButton::clicked, this, &Tedittea_form::close_buttonClick);
-    connect(up_button, &QPushButton::clicked, this, &Tedittea_form::up_buttonClick);
-    connect(down_button, &QPushButton::clicked, this, &Tedittea_form::down_buttonClick);
-    connect(chengyuan_button, &QToolButton::clicked, this, &Tedittea_form::chengyuan_buttonClick);
-    connect(shanchang_dbedit, &DBEdit::doubleClicked, this, &Tedittea_form::shanchang_dbeditDblClick);
-    connect(teachduixiang_dbmemo, &DBMemo::doubleClicked, this, &Tedittea_form::teachduixiang_dbmemoDblClick);
-    connect(teachtime_dbmemo, &DBMemo::doubleClicked, this, &Tedittea_form::teachtime_dbmemoDblClick);
+    connectCommands();
 
     // The height follows the content; the width is one of the two fixed widths.
     Panel3->setVisible(true);
@@ -171,56 +175,83 @@ Tedittea_form::Tedittea_form(QWidget *parent)
     applyFamilyPanelWidth();
 }
 
+void Tedittea_form::connectCommands()
+{
+    MessageService *messages = m_dm.Message1;
+    auto command = [this, messages](void (Tedittea_form::*handler)()) {
+        return [this, messages, handler] { runCommand(messages, [this, handler] { (this->*handler)(); }); };
+    };
+    connect(save_button, &QPushButton::clicked, this, command(&Tedittea_form::save));
+    connect(close_button, &QPushButton::clicked, this, &QDialog::close);
+    connect(up_button, &QPushButton::clicked, this, [this, messages] { runCommand(messages, [this] { m_editing.stepPrior(); }); });
+    connect(down_button, &QPushButton::clicked, this, [this, messages] { runCommand(messages, [this] { m_editing.stepNext(); }); });
+    connect(chengyuan_button, &QToolButton::clicked, this, &Tedittea_form::toggleFamilyPanel);
+    connect(shanchang_dbedit, &DBEdit::doubleClicked, this, command(&Tedittea_form::chooseSubjects));
+    connect(teachduixiang_dbmemo, &DBMemo::doubleClicked, this, command(&Tedittea_form::chooseTargets));
+    connect(teachtime_dbmemo, &DBMemo::doubleClicked, this, command(&Tedittea_form::chooseLessonTimes));
+}
+
+void Tedittea_form::setChoices(Tselectcourse_form *subjects, Tselectduixiang_form *targets,
+                               Tselecttime_form *lessonTimes)
+{
+    m_subjects = subjects;
+    m_targets = targets;
+    m_lessonTimes = lessonTimes;
+}
+
 void Tedittea_form::buildMainPanel()
 {
     panel1 = named(new QFrame(this), u"panel1"_s);
     panel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    auto *grid = new QGridLayout(panel1);
-    grid->setContentsMargins(8, 8, 8, 8);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(4);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    createFields();
+    setFieldLooks();
+    layOutFields();
+}
 
-    QWidget *p = panel1;
-    name_dbedit = boundControl<DBEdit>(p, u"name_dbedit"_s, u"姓名"_s);
-    sex_dbrg = boundControl<DBRadioGroup>(p, u"sex_dbrg"_s, u"性别"_s);
+void Tedittea_form::createFields()
+{
+    const FieldMaker p{panel1, m_dm.tea_ds};
+    name_dbedit = p.make<DBEdit>(u"name_dbedit"_s, u"姓名"_s);
+    sex_dbrg = p.make<DBRadioGroup>(u"sex_dbrg"_s, u"性别"_s);
     sex_dbrg->setItems({u"男"_s, u"女"_s});
     sex_dbrg->setColumns(2);
     sex_dbrg->setTitle(QString());
     sex_dbrg->setFlat(true);
     hometown_dbcb = listControl(p, u"hometown_dbcb"_s, u"籍贯"_s);
     borth_dbdtp = dateControl(p, u"borth_dbdtp"_s, u"出生年月"_s);
-    school_dbedit = boundControl<DBEdit>(p, u"school_dbedit"_s, u"院校"_s);
+    school_dbedit = p.make<DBEdit>(u"school_dbedit"_s, u"院校"_s);
     grade_dbcb = listControl(p, u"grade_dbcb"_s, u"年级"_s);
     zhuanye_dbcb = listControl(p, u"zhuanye_dbcb"_s, u"专业"_s);
-    jiangli_dbedit = boundControl<DBEdit>(p, u"jiangli_dbedit"_s, u"曾得奖励"_s);
-    aihao_dbedit = boundControl<DBEdit>(p, u"aihao_dbedit"_s, u"爱好"_s);
-    idnumber_dbedit = boundControl<DBEdit>(p, u"idnumber_dbedit"_s, u"身份证号"_s);
-    homeaddress_dbedit = boundControl<DBEdit>(p, u"homeaddress_dbedit"_s, u"家庭住址"_s);
-    hometel_dbedit = boundControl<DBEdit>(p, u"hometel_dbedit"_s, u"家庭电话"_s);
-    nowaddress_dbedit = boundControl<DBEdit>(p, u"nowaddress_dbedit"_s, u"现居地址"_s);
-    nowtel_dbedit = boundControl<DBEdit>(p, u"nowtel_dbedit"_s, u"现居电话"_s);
-    mobile_dbedit = boundControl<DBEdit>(p, u"mobile_dbedit"_s, u"手机"_s);
-    email_dbedit = boundControl<DBEdit>(p, u"email_dbedit"_s, u"电子邮件"_s);
-    oicq_dbedit = boundControl<DBEdit>(p, u"oicq_dbedit"_s, u"QQ号码"_s);
-    shanchang_dbedit = boundControl<DBEdit>(p, u"shanchang_dbedit"_s, u"擅长科目"_s);
+    jiangli_dbedit = p.make<DBEdit>(u"jiangli_dbedit"_s, u"曾得奖励"_s);
+    aihao_dbedit = p.make<DBEdit>(u"aihao_dbedit"_s, u"爱好"_s);
+    idnumber_dbedit = p.make<DBEdit>(u"idnumber_dbedit"_s, u"身份证号"_s);
+    homeaddress_dbedit = p.make<DBEdit>(u"homeaddress_dbedit"_s, u"家庭住址"_s);
+    hometel_dbedit = p.make<DBEdit>(u"hometel_dbedit"_s, u"家庭电话"_s);
+    nowaddress_dbedit = p.make<DBEdit>(u"nowaddress_dbedit"_s, u"现居地址"_s);
+    nowtel_dbedit = p.make<DBEdit>(u"nowtel_dbedit"_s, u"现居电话"_s);
+    mobile_dbedit = p.make<DBEdit>(u"mobile_dbedit"_s, u"手机"_s);
+    email_dbedit = p.make<DBEdit>(u"email_dbedit"_s, u"电子邮件"_s);
+    oicq_dbedit = p.make<DBEdit>(u"oicq_dbedit"_s, u"QQ号码"_s);
+    shanchang_dbedit = p.make<DBEdit>(u"shanchang_dbedit"_s, u"擅长科目"_s);
     teachduixiang_dbmemo = memoControl(p, u"teachduixiang_dbmemo"_s, u"可以教授的对象"_s);
     teachtime_dbmemo = memoControl(p, u"teachtime_dbmemo"_s, u"可教学时间"_s);
     express_dbmemo = memoControl(p, u"express_dbmemo"_s, u"个人简历"_s);
     beizhu_dbmemo = memoControl(p, u"beizhu_dbmemo"_s, u"备注"_s);
     meettime_dbdtp = dateControl(p, u"meettime_dbdtp"_s, u"面试时间"_s);
-    mianshiguan_dbedit = boundControl<DBEdit>(p, u"mianshiguan_dbedit"_s, u"面试官"_s);
+    mianshiguan_dbedit = p.make<DBEdit>(u"mianshiguan_dbedit"_s, u"面试官"_s);
     score_dbcb = listControl(p, u"score_dbcb"_s, u"得分"_s, scoreGrades());
     inputdate_dbdtp = dateControl(p, u"inputdate_dbdtp"_s, u"登记日期"_s);
     pingjia_dbmemo = memoControl(p, u"pingjia_dbmemo"_s, u"评价"_s);
 
-    chengyuan_button = named(new QToolButton(p), u"chengyuan_button"_s);
+    chengyuan_button = named(new QToolButton(panel1), u"chengyuan_button"_s);
     chengyuan_button->setText(kOpenFamilyCaption);
     chengyuan_button->setAutoRaise(true);
     chengyuan_button->setFocusPolicy(Qt::NoFocus);
     chengyuan_button->setCursor(Qt::PointingHandCursor);
+}
 
+void Tedittea_form::setFieldLooks()
+{
     for (QWidget *w : {static_cast<QWidget *>(shanchang_dbedit), static_cast<QWidget *>(teachduixiang_dbmemo),
                        static_cast<QWidget *>(teachtime_dbmemo)})
         setDoubleClickField(w);
@@ -234,6 +265,16 @@ void Tedittea_form::buildMainPanel()
     express_dbmemo->setFixedHeight(44);
     beizhu_dbmemo->setFixedHeight(38);
     pingjia_dbmemo->setFixedHeight(38);
+}
+
+void Tedittea_form::layOutFields()
+{
+    auto *grid = new QGridLayout(panel1);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
 
     int row = 0;
     auto pair = [&](const QString &l1, QWidget *f1, const QString &l2, QWidget *f2) {
@@ -284,19 +325,18 @@ QWidget *Tedittea_form::buildSideColumn()
 
     Image1 = named(new QLabel(side), u"Image1"_s);
     Image1->setAlignment(Qt::AlignCenter);
-    {
-        const qreal dpr = devicePixelRatioF();
-        QPixmap pm(QSize(80, 80) * dpr);
-        pm.setDevicePixelRatio(dpr);
-        pm.fill(Qt::transparent);
-        QSvgRenderer svg(u":/teachers/teacher.svg"_s);
-        QPainter painter(&pm);
-        svg.render(&painter, QRectF(0, 0, 80, 80));
-        painter.end();
-        Image1->setPixmap(pm);
-    }
+    Image1->setPixmap(decorativePicture(devicePixelRatioF()));
     v->addWidget(Image1);
 
+    Label23 = hintLabel(side);
+    v->addWidget(Label23);
+    v->addStretch(1);
+    v->addLayout(buildButtons(side));
+    return side;
+}
+
+QLabel *Tedittea_form::hintLabel(QWidget *side)
+{
     Label23 = named(new QLabel(side), u"Label23"_s);
     Label23->setText(u"提示:数据录入时,在下拉列表中没有你所要的数据,可直接填写,保存后系统自动将添加到相应的表中!"_s);
     Label23->setWordWrap(true);
@@ -308,9 +348,13 @@ QWidget *Tedittea_form::buildSideColumn()
     notePalette.setColor(QPalette::Window, QColor(255, 255, 232));
     notePalette.setColor(QPalette::WindowText, QColor(90, 70, 20));
     Label23->setPalette(notePalette);
-    v->addWidget(Label23);
-    v->addStretch(1);
+    return Label23;
+}
 
+QVBoxLayout *Tedittea_form::buildButtons(QWidget *side)
+{
+    auto *v = new QVBoxLayout;
+    v->setSpacing(6);
     up_button = named(new QPushButton(u"上"_s, side), u"up_button"_s);
     down_button = named(new QPushButton(u"下"_s, side), u"down_button"_s);
     for (QPushButton *b : {up_button, down_button}) {
@@ -332,7 +376,7 @@ QWidget *Tedittea_form::buildSideColumn()
     close_button->setAutoDefault(false);
     v->addWidget(save_button);
     v->addWidget(close_button);
-    return side;
+    return v;
 }
 
 void Tedittea_form::buildFamilyPanel()
@@ -355,10 +399,11 @@ void Tedittea_form::buildFamilyPanel()
         const QString member = u"成员"_s + n;
         auto *g = named(new QGroupBox(u"家庭成员"_s + n, Panel3), u"GroupBox"_s + n);
         *groups[i] = g;
-        *chenhu[i] = listControl(g, u"chenhu"_s + n + u"_dbcb"_s, member + u"称呼"_s, familyRelations());
-        *danwei[i] = boundControl<DBEdit>(g, u"danwei"_s + n + u"_dbedit"_s, member + u"单位"_s);
-        *zhichen[i] = listControl(g, u"zhichen"_s + n + u"_dbcb"_s, member + u"职称"_s);
-        *dianhua[i] = boundControl<DBEdit>(g, u"danweidianhua"_s + n + u"_dbedit"_s, member + u"单位电话"_s);
+        const FieldMaker maker{g, m_dm.tea_ds};
+        *chenhu[i] = listControl(maker, u"chenhu"_s + n + u"_dbcb"_s, member + u"称呼"_s, familyRelations());
+        *danwei[i] = maker.make<DBEdit>(u"danwei"_s + n + u"_dbedit"_s, member + u"单位"_s);
+        *zhichen[i] = listControl(maker, u"zhichen"_s + n + u"_dbcb"_s, member + u"职称"_s);
+        *dianhua[i] = maker.make<DBEdit>(u"danweidianhua"_s + n + u"_dbedit"_s, member + u"单位电话"_s);
         // danweidianhua1_dbeditKeyPress serves the work phones of all three members.
         DigitsOnlyFilter::install(*dianhua[i]);
 
@@ -489,19 +534,17 @@ void Tedittea_form::showEvent(QShowEvent *e)
         applyFamilyPanelWidth();
         if (QScreen *s = screen())
             move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-        FormShow();
+        runCommand(m_dm.Message1, [this] { fillLists(); });
     }
     QDialog::showEvent(e);
 }
 
-void Tedittea_form::FormShow()
+void Tedittea_form::fillLists()
 {
-    runCommand([&] {
-        refillList(grade_dbcb, DM->teagrade_table, u"年级"_s);
-        refillList(zhuanye_dbcb, DM->zhuanye_table, u"专业"_s);
-        refillList(hometown_dbcb, DM->province_table, u"省份"_s);
-        refillTitleLists();
-    });
+    refillList(grade_dbcb, m_dm.teagrade_table, u"年级"_s);
+    refillList(zhuanye_dbcb, m_dm.zhuanye_table, u"专业"_s);
+    refillList(hometown_dbcb, m_dm.province_table, u"省份"_s);
+    refillTitleLists();
 }
 
 void Tedittea_form::keyPressEvent(QKeyEvent *e)
@@ -514,22 +557,10 @@ void Tedittea_form::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
-void Tedittea_form::close_buttonClick()
-{
-    close();
-}
-
 void Tedittea_form::done(int result)
 {
-    FormClose();
+    runCommand(m_dm.Message1, [this] { m_editing.discard(); });
     QDialog::done(result);
-}
-
-void Tedittea_form::FormClose()
-{
-    runCommand([&] {
-        m_editing.discard();
-    });
 }
 
 // =============================================================================== family panel
@@ -539,7 +570,7 @@ bool Tedittea_form::isFamilyPanelOpen() const
     return chengyuan_button->text() == kCloseFamilyCaption;
 }
 
-void Tedittea_form::chengyuan_buttonClick()
+void Tedittea_form::toggleFamilyPanel()
 {
     chengyuan_button->setText(chengyuan_button->text() == kOpenFamilyCaption ? kCloseFamilyCaption
                                                                               : kOpenFamilyCaption);
@@ -553,41 +584,23 @@ void Tedittea_form::applyFamilyPanelWidth()
     setFixedSize(open ? kWideWidth : kNarrowWidth, m_height);
 }
 
-// =============================================================================== stepping
-
-void Tedittea_form::up_buttonClick()
-{
-    runCommand([&] { m_editing.stepPrior(); });
-}
-
-void Tedittea_form::down_buttonClick()
-{
-    runCommand([&] { m_editing.stepNext(); });
-}
-
 // =============================================================================== pop-ups
 
-void Tedittea_form::shanchang_dbeditDblClick()
+void Tedittea_form::chooseSubjects()
 {
-    runCommand([&] {
-        // The list refilled from 课程 with its text emptied, caller 1, shown modally.
-        selectcourse_form->showFor(1);
-    });
+    // The list refilled from 课程 with its text emptied, caller 1, shown modally.
+    m_subjects->showFor(1, shanchang_dbedit);
 }
 
-void Tedittea_form::teachduixiang_dbmemoDblClick()
+void Tedittea_form::chooseTargets()
 {
-    runCommand([&] {
-        // The list refilled from 授课对象 with nothing chosen, caller 0, shown modally.
-        selectduixiang_form->showFor(0);
-    });
+    // The list refilled from 授课对象 with nothing chosen, caller 0, shown modally.
+    m_targets->showFor(0, teachduixiang_dbmemo);
 }
 
-void Tedittea_form::teachtime_dbmemoDblClick()
+void Tedittea_form::chooseLessonTimes()
 {
-    runCommand([&] {
-        selecttime_form->showFor(1);
-    });
+    m_lessonTimes->showFor(1, teachtime_dbmemo);
 }
 
 // =============================================================================== saving
@@ -600,71 +613,63 @@ bool Tedittea_form::requiredEntriesPresent()
                          !idnumber_dbedit->text().isEmpty() && !teachduixiang_dbmemo->toPlainText().isEmpty() &&
                          !teachtime_dbmemo->toPlainText().isEmpty();
     if (!present)
-        messages().messageBox(u"请填写必填项：1.姓名,2.性别,3.年级,4.专业,5.擅长科目\r"
+        m_dm.Message1->messageBox(u"请填写必填项：1.姓名,2.性别,3.年级,4.专业,5.擅长科目\r"
                               u"6.可授课时间,7.可授课对象8.现居联系电话,9.身份证号"_s,
                               MessageService::Kind::Error, MessageService::Buttons::Ok);
     return present;
 }
 
-void Tedittea_form::save_buttonClick()
+bool Tedittea_form::confirmNotDuplicate()
 {
-    runCommand([&] {
-        if (!requiredEntriesPresent())
-            return;
-        TableCursor *t = DM->tea_table;
-        const bool addMode = lianxu_check->isEnabled();
-        if (!addMode) {
-            if (!m_editing.post())
-                return;
-        } else {
-            // A teacher of the same name, sex, native place and major is probably already
-            // registered. An empty native place matches a teacher without one.
-            DM->tea_query->open(u"select * from \"员工表\" where \"姓名\" = ? and \"性别\" = ? and "
-                                u"COALESCE(\"籍贯\", '') = ? and \"专业\" = ?"_s,
-                                {name_dbedit->text(), sex_dbrg->itemText(), hometown_dbcb->currentText(),
-                                 zhuanye_dbcb->currentText()});
-            const bool add = DM->tea_query->isEmpty() ||
-                             messages().question(u"系统中已经有个姓名、性别、出生年月、籍贯等都相同的老师，是否还增加此记录!"_s) ==
-                                 MessageService::Yes;
-            if (!add) {
-                t->cancel();
-            } else {
-                t->setFiltered(false); // the register shows all teachers again; the new row stays pending
-                qint64 number = 0;
-                try {
-                    number = DM->issueNumber(u"T"_s);
-                } catch (const DatabaseError &e) {
-                    messages().messageBox(u"无法为新老师分配编号，记录没有保存。\n"_s + e.message(),
-                                          MessageService::Kind::Error, MessageService::Buttons::Ok);
-                    return;
-                }
-                t->setValue(u"编号"_s, QString::number(number));
-                t->setValue(u"出生年月"_s, dayText(borth_dbdtp->date()));
-                t->setValue(u"面试时间"_s, dayText(meettime_dbdtp->date()));
-                t->setValue(u"登记日期"_s, dayText(inputdate_dbdtp->date()));
-                if (!m_editing.post())
-                    return;
-                if (!growLookupLists())
-                    return; // the save stops at this step; the teacher is already written
-            }
-        }
-        if (lianxu_check->isChecked())
-            startNextRecord();
-        else
-            accept();
-    });
+    // A teacher of the same name, sex, native place and major is probably already registered.
+    // An empty native place matches a teacher without one.
+    m_dm.tea_query->open(u"select * from \"员工表\" where \"姓名\" = ? and \"性别\" = ? and "
+                         u"COALESCE(\"籍贯\", '') = ? and \"专业\" = ?"_s,
+                         {name_dbedit->text(), sex_dbrg->itemText(), hometown_dbcb->currentText(),
+                          zhuanye_dbcb->currentText()});
+    return m_dm.tea_query->isEmpty() ||
+           m_dm.Message1->question(u"系统中已经有个姓名、性别、出生年月、籍贯等都相同的老师，是否还增加此记录!"_s) ==
+               MessageService::Yes;
+}
+
+RecordEditing::Steps Tedittea_form::savingSteps()
+{
+    RecordEditing::Steps steps;
+    steps.requiredPresent = [this] { return requiredEntriesPresent(); };
+    steps.confirmNotDuplicate = [this] { return confirmNotDuplicate(); };
+    steps.counterKey = u"T"_s;
+    steps.issueNumber = [this](const QString &key) { return m_dm.issueNumber(key); };
+    steps.reportNoNumber = [this](const QString &engineMessage) {
+        m_dm.Message1->messageBox(u"无法为新老师分配编号，记录没有保存。\n"_s + engineMessage,
+                                  MessageService::Kind::Error, MessageService::Buttons::Ok);
+    };
+    steps.completeNewRecord = [this] {
+        TableCursor *t = m_dm.tea_table;
+        t->setValue(u"出生年月"_s, dayText(borth_dbdtp->date()));
+        t->setValue(u"面试时间"_s, dayText(meettime_dbdtp->date()));
+        t->setValue(u"登记日期"_s, dayText(inputdate_dbdtp->date()));
+    };
+    steps.growLookupLists = [this] { return growLookupLists(); };
+    steps.startNextRecord = [this] { startNextRecord(); };
+    steps.finish = [this] { accept(); };
+    return steps;
+}
+
+void Tedittea_form::save()
+{
+    m_editing.save(lianxu_check->isEnabled(), lianxu_check->isChecked());
 }
 
 bool Tedittea_form::growLookupLists()
 {
     try {
-        addLookupValue(DM->teagrade_query, DM->teagrade_table, u"年级"_s, grade_dbcb->currentText());
-        addLookupValue(DM->zhuanye_query, DM->zhuanye_table, u"专业"_s, zhuanye_dbcb->currentText());
+        addLookupValue(m_dm.teagrade_query, m_dm.teagrade_table, u"年级"_s, grade_dbcb->currentText());
+        addLookupValue(m_dm.zhuanye_query, m_dm.zhuanye_table, u"专业"_s, zhuanye_dbcb->currentText());
         for (QComboBox *cb : {zhichen1_dbcb, zhichen2_dbcb, zhichen3_dbcb})
             if (!cb->currentText().isEmpty())
-                addLookupValue(DM->zhichen_query, DM->zhichen_table, u"职称"_s, cb->currentText());
+                addLookupValue(m_dm.zhichen_query, m_dm.zhichen_table, u"职称"_s, cb->currentText());
     } catch (const DatabaseError &e) {
-        messages().messageBox(u"老师记录已经保存，但把年级、专业或职称加入下拉列表时出错：\n"_s + e.message(),
+        m_dm.Message1->messageBox(u"老师记录已经保存，但把年级、专业或职称加入下拉列表时出错：\n"_s + e.message(),
                               MessageService::Kind::Error, MessageService::Buttons::Ok);
         return false;
     }
@@ -673,11 +678,11 @@ bool Tedittea_form::growLookupLists()
 
 void Tedittea_form::startNextRecord()
 {
-    DM->tea_table->insert();
+    m_dm.tea_table->insert();
     setDatesToNow();
     // The lists that saving may have grown offer the new values at once (not the native places).
-    refillList(grade_dbcb, DM->teagrade_table, u"年级"_s);
-    refillList(zhuanye_dbcb, DM->zhuanye_table, u"专业"_s);
+    refillList(grade_dbcb, m_dm.teagrade_table, u"年级"_s);
+    refillList(zhuanye_dbcb, m_dm.zhuanye_table, u"专业"_s);
     refillTitleLists();
     name_dbedit->setFocus();
 }
@@ -693,7 +698,7 @@ void Tedittea_form::setDatesToNow()
 void Tedittea_form::refillTitleLists()
 {
     for (QComboBox *cb : {zhichen1_dbcb, zhichen2_dbcb, zhichen3_dbcb})
-        refillList(cb, DM->zhichen_table, u"职称"_s);
+        refillList(cb, m_dm.zhichen_table, u"职称"_s);
 }
 
 } // namespace tavimor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registerediting.h"
+#include "recordediting.h"
 
 #include <QDialog>
 
@@ -11,6 +11,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace tavimor {
 
@@ -20,6 +21,10 @@ class DBEdit;
 class DBMemo;
 class DBRadioGroup;
 class TableCursor;
+class TDM;
+class Tselectcourse_form;
+class Tselectduixiang_form;
+class Tselecttime_form;
 
 // The teacher editor: adds, changes and shows one row of 员工表 through the register cursor
 // tea_table. The main window starts the row (insert / edit), calls prepareForAdd(),
@@ -29,7 +34,9 @@ class Tedittea_form : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tedittea_form(QWidget *parent = nullptr);
+    explicit Tedittea_form(TDM &dm, QWidget *parent = nullptr);
+    // The pop-ups this editor opens (created after it at start-up).
+    void setChoices(Tselectcourse_form *subjects, Tselectduixiang_form *targets, Tselecttime_form *lessonTimes);
 
     // The window-side settings of the three ways of opening the editor.
     void prepareForAdd();
@@ -98,37 +105,42 @@ public:
     QPushButton *down_button;
 
 public slots:
-    void FormShow();
-    void save_buttonClick();
-    void close_buttonClick();
-    void up_buttonClick();
-    void down_buttonClick();
-    void chengyuan_buttonClick();
-    void shanchang_dbeditDblClick();
-    void teachduixiang_dbmemoDblClick();
-    void teachtime_dbmemoDblClick();
+    void fillLists();          // at every showing: grade, major, native place and title lists
+    void save();               // "&S保存"
+    void toggleFamilyPanel();  // "添加家庭成员>>" / "<<完成添加家庭成员"
+    void chooseSubjects();     // double-click on the subjects
+    void chooseTargets();      // double-click on the teaching targets
+    void chooseLessonTimes();  // double-click on the available times
 
 protected:
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 public:
-    // Closing by any way (save, 关闭) ends in done(), which runs FormClose first.
+    // Closing by any way (save, 关闭) ends in done(), which discards the pending row first.
     void done(int result) override;
+    RecordEditing &editing() { return m_editing; }
 
 private:
     enum class Mode { Add, Change, View };
     void prepare(const QString &title, const QString &header, Mode mode);
-    void FormClose();
 
+    void connectCommands();
     void buildMainPanel();
+    void createFields();
+    void setFieldLooks();
+    void layOutFields();
+    QLabel *hintLabel(QWidget *side);
+    QVBoxLayout *buildButtons(QWidget *side);
     void buildFamilyPanel();
     QWidget *buildSideColumn();
     void setTabOrderChain();
     void applyFamilyPanelWidth();
 
     // Steps of saving; each returns false when the save stops there (the pending row stays).
+    RecordEditing::Steps savingSteps();
     bool requiredEntriesPresent();
+    bool confirmNotDuplicate();
     bool growLookupLists(); // false when a list could not grow (reported)
     void startNextRecord();
     void setDatesToNow();
@@ -137,10 +149,12 @@ private:
     QList<QWidget *> readOnlyControls() const;
     QList<QWidget *> disabledControls() const;
 
+    TDM &m_dm;
     int m_height = 0;
-    RegisterEditing m_editing;
+    RecordEditing m_editing;
+    Tselectcourse_form *m_subjects = nullptr;
+    Tselectduixiang_form *m_targets = nullptr;
+    Tselecttime_form *m_lessonTimes = nullptr;
 };
-
-extern Tedittea_form *edittea_form;
 
 } // namespace tavimor

@@ -1,13 +1,11 @@
 #include "command.h"
 
-#include "dm.h"
-
 namespace tavimor {
 
-void reportCommandError(const QString &text)
+void reportCommandError(MessageService *messages, const QString &text)
 {
-    if (DM && DM->Message1)
-        DM->Message1->errorReport(text);
+    if (messages)
+        messages->errorReport(text);
     else
         qWarning("%s", qUtf8Printable(text));
 }

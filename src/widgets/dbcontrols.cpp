@@ -1,6 +1,7 @@
 #include "dbcontrols.h"
 
 #include "fieldbinding.h"
+#include "fieldlook.h"
 #include "valueformat.h"
 
 #include <QAbstractItemModel>
@@ -78,6 +79,7 @@ QString DataAwareControl::dataField() const
 
 DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
 {
+    ReadOnlyLook::install(this);
     m_field = new FieldBinding(
         this, [this](const QVariant &v) { showValue(v); }, [this] { return isReadOnly(); });
     connect(this, &QLineEdit::textEdited, this, [this](const QString &t) { m_field->writeFromUser(valueOf(t)); });
@@ -202,6 +204,7 @@ void DBComboBox::wheelEvent(QWheelEvent *e)
 
 DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
+    ReadOnlyLook::install(this);
     m_field = new FieldBinding(
         this,
         [this](const QVariant &v) {

@@ -338,7 +338,7 @@ void DBGrid::rowChosen(const QModelIndex &current)
     if (m_following || !cursor || !current.isValid() || current.row() == cursor->currentRow())
         return;
     const int row = current.row();
-    runCommand([&] { cursor->moveTo(row); });
+    runCommand(m_link ? m_link->messages() : nullptr, [&] { cursor->moveTo(row); });
     if (cursor->currentRow() != row) // the move failed (a pending row could not be saved)
         QMetaObject::invokeMethod(this, &DBGrid::followCursor, Qt::QueuedConnection);
 }

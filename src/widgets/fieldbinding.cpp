@@ -77,7 +77,7 @@ bool FieldBinding::write(const QVariant &v, bool autoEdit)
         return false;
     bool written = false;
     m_writing = true;
-    runCommand([&] {
+    runCommand(m_link->messages(), [&] {
         if (autoEdit ? m_link->beginWrite() : m_link->canWrite()) {
             m_link->cursor()->setValue(m_index, v);
             written = true;

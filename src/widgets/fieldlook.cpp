@@ -20,6 +20,68 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor {
 
+namespace {
+constexpr char kDoubleClickProperty[] = "tavimorDoubleClickField";
+constexpr char kReadOnlyLookProperty[] = "tavimorReadOnlyLook";
+
+bool isReadOnlyText(const QWidget *w)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(w))
+        return line->isReadOnly();
+    if (auto *memo = qobject_cast<const QPlainTextEdit *>(w))
+        return memo->isReadOnly();
+    if (auto *text = qobject_cast<const QTextEdit *>(w))
+        return text->isReadOnly();
+    return false;
+}
+} // namespace
+
+// --------------------------------------------------------------------------- read-only look
+
+ReadOnlyLook *ReadOnlyLook::instance()
+{
+    static QPointer<ReadOnlyLook> look;
+    if (!look) {
+        look = new ReadOnlyLook(qApp);
+        look->setObjectName(u"ReadOnlyLook"_s);
+    }
+    return look;
+}
+
+void ReadOnlyLook::install(QWidget *w)
+{
+    w->installEventFilter(instance());
+    apply(w);
+}
+
+bool ReadOnlyLook::shows(const QWidget *w)
+{
+    return w->property(kReadOnlyLookProperty).toBool();
+}
+
+void ReadOnlyLook::apply(QWidget *w)
+{
+    const bool readOnly = isReadOnlyText(w);
+    if (readOnly == shows(w) || w->property(kDoubleClickProperty).toBool())
+        return;
+    QPalette p = w->palette();
+    const QPalette standard = QApplication::palette(w);
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::Base,
+                   readOnly ? standard.color(group, QPalette::Window) : standard.color(group, QPalette::Base));
+    w->setPalette(p);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+        area->viewport()->setPalette(p);
+    w->setProperty(kReadOnlyLookProperty, readOnly);
+}
+
+bool ReadOnlyLook::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ReadOnlyChange && watched->isWidgetType())
+        apply(static_cast<QWidget *>(watched));
+    return QObject::eventFilter(watched, event);
+}
+
 void setDoubleClickField(QWidget *w)
 {
     if (!w)
@@ -31,6 +93,7 @@ void setDoubleClickField(QWidget *w)
         p.setColor(group, QPalette::Window, c);
     }
     w->setPalette(p);
+    w->setProperty(kDoubleClickProperty, true);
     w->setToolTip(u"请双击此处录入！"_s);
     // Controls that paint a viewport (memo) take the palette through it.
     if (auto *area = qobject_cast<QAbstractScrollArea *>(w))

@@ -11,6 +11,27 @@ namespace tavimor {
 // the tooltip "请双击此处录入！". The field can still be typed into.
 void setDoubleClickField(QWidget *w);
 
+// The one look of a read-only text field (edit or memo): the window colour as background, so
+// that in view mode it looks like the greyed lists and dates beside it, while its text stays black and
+// selectable. install() makes a field follow its read-only state from then on; a double-click
+// field keeps its own colour.
+class ReadOnlyLook : public QObject
+{
+    Q_OBJECT
+public:
+    static void install(QWidget *w);
+    // Whether w shows the read-only look now.
+    static bool shows(const QWidget *w);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit ReadOnlyLook(QObject *parent) : QObject(parent) {}
+    static ReadOnlyLook *instance();
+    static void apply(QWidget *w);
+};
+
 // The one key filter of the digits-only fields (phones, ID numbers, QQ, lesson counts, fees).
 // Typed digits "0"-"9" and Backspace pass; any other typed character is dropped with a beep.
 // Keys that type nothing (arrows, Home/End, Delete, Tab, Enter, Esc, Ctrl+C/X/A/Z) pass.

@@ -9,9 +9,9 @@
 #include "shell/main_form.h"
 #include "shell/startup.h"
 #include "students/editstu_form.h"
-#include "students/selectcourse_form.h"
-#include "students/selectduixiang_form.h"
-#include "students/selecttime_form.h"
+#include "selectcourse_form.h"
+#include "selectduixiang_form.h"
+#include "selecttime_form.h"
 #include "teachers/edittea_form.h"
 
 #include <QApplication>
@@ -26,6 +26,24 @@ using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
 
 static QString g_out;
+
+// No box is shown while the pictures are taken: what would be shown goes to the terminal, and
+// every question is answered No.
+class PrintedMessages : public MessageService
+{
+public:
+    void information(const QString &text) override { print(text); }
+    int messageBox(const QString &text, Kind, Buttons) override { return print(text); }
+    int plainBox(const QString &text, const QString &, Kind, Buttons) override { return print(text); }
+    void errorReport(const QString &text) override { print(text); }
+
+private:
+    static int print(const QString &text)
+    {
+        QTextStream(stderr) << text << '\n';
+        return No;
+    }
+};
 
 // Offscreen windows have no frame. The help pages name windows by their titles, so a window that
 // has a title bar on screen gets a plain drawn one; frameless windows (splash, about box, the
@@ -119,15 +137,26 @@ int main(int argc, char *argv[])
     StartupOptions o;
     o.arguments = args;
     o.showSplash = false;
-    o.messages = [] { return std::make_unique<ScriptedMessages>(); };
-    if (!startUp(o))
+    o.messages = [] { return std::make_unique<PrintedMessages>(); };
+    std::unique_ptr<Program> program = Program::start(o);
+    if (!program)
         return 1;
+    const Windows &w = program->windows();
+    Tlogin_form *login_form = w.login_form;
+    Tmain_form *main_form = w.main_form;
+    Teditstu_form *editstu_form = w.editstu_form;
+    Tedittea_form *edittea_form = w.edittea_form;
+    Tselectcourse_form *selectcourse_form = w.selectcourse_form;
+    Tselecttime_form *selecttime_form = w.selecttime_form;
+    Tselectduixiang_form *selectduixiang_form = w.selectduixiang_form;
+    Tabout_form *about_form = w.about_form;
+    TDM *dm = &program->dm();
     save(login_form, u"login"_s);
 
     choose(login_form->username_cb, kSuperUser);
     login_form->password_edit->setText(password);
     save(login_form, u"login_filled"_s);
-    login_form->TeThemeButton2Click();
+    login_form->logIn();
     if (!main_form->isVisible()) {
         QTextStream(stderr) << "login failed\n";
         return 1;
@@ -136,10 +165,10 @@ int main(int argc, char *argv[])
     main_form->showNormal();
     main_form->resize(796, 540);
     save(main_form, u"main_start"_s);
-    main_form->ToolButton6Click();
-    DM->stu_table->moveTo(2);
+    main_form->toggleStudentRegister();
+    dm->stu_table->moveTo(2);
     save(main_form, u"main_students"_s);
-    main_form->ToolButton8Click();
+    main_form->toggleTeacherRegister();
     save(main_form, u"main_teachers"_s);
 
     about_form->show();
@@ -166,29 +195,29 @@ int main(int argc, char *argv[])
         save(editor, name + u"_view"_s);
         editor->hide();
     };
-    main_form->ToolButton6Click();
+    main_form->toggleStudentRegister();
     modes(
-        editstu_form, DM->stu_table, u"editstu"_s, [] { editstu_form->prepareForAdd(); },
-        [] { editstu_form->prepareForChange(); }, [] { editstu_form->prepareForView(); });
-    main_form->ToolButton8Click();
+        editstu_form, dm->stu_table, u"editstu"_s, [=] { editstu_form->prepareForAdd(); },
+        [=] { editstu_form->prepareForChange(); }, [=] { editstu_form->prepareForView(); });
+    main_form->toggleTeacherRegister();
     modes(
-        edittea_form, DM->tea_table, u"edittea"_s, [] { edittea_form->prepareForAdd(); },
-        [] { edittea_form->prepareForChange(); }, [] { edittea_form->prepareForView(); });
+        edittea_form, dm->tea_table, u"edittea"_s, [=] { edittea_form->prepareForAdd(); },
+        [=] { edittea_form->prepareForChange(); }, [=] { edittea_form->prepareForView(); });
 
     // The teacher editor with its family panel open, on a teacher with three family members;
     // the panel is closed again afterwards (its state carries over to the next showing).
-    DM->tea_table->moveTo(4);
-    DM->tea_table->edit();
+    dm->tea_table->moveTo(4);
+    dm->tea_table->edit();
     edittea_form->prepareForChange();
     edittea_form->show();
     edittea_form->chengyuan_button->click();
     save(edittea_form, u"edittea_family"_s);
     edittea_form->chengyuan_button->click();
     edittea_form->hide();
-    DM->tea_table->cancel();
+    dm->tea_table->cancel();
 
     // The pop-ups with a choice made, alone and over the editor that opens them.
-    selectcourse_form->prepareFor(0);
+    selectcourse_form->prepareFor(0, nullptr);
     selectcourse_form->show();
     choose(selectcourse_form->course_cb, u"数学"_s);
     save(selectcourse_form, u"selectcourse"_s);
@@ -198,20 +227,20 @@ int main(int argc, char *argv[])
     choose(selecttime_form->begin_cb, u"上午8：00"_s);
     choose(selecttime_form->end_cb, u"上午10：00"_s);
     save(selecttime_form, u"selecttime"_s);
-    main_form->ToolButton6Click();
-    DM->stu_table->edit();
+    main_form->toggleStudentRegister();
+    dm->stu_table->edit();
     editstu_form->prepareForChange();
     editstu_form->show();
     save(over(editstu_form, selecttime_form), u"editstu_selecttime"_s);
     editstu_form->hide();
-    DM->stu_table->cancel();
+    dm->stu_table->cancel();
     selecttime_form->hide();
-    selectduixiang_form->prepareFor(0);
+    selectduixiang_form->prepareFor(0, nullptr);
     selectduixiang_form->show();
     choose(selectduixiang_form->duixiang_dbcb, u"高中生"_s);
     save(selectduixiang_form, u"selectduixiang"_s);
     selectduixiang_form->hide();
 
-    shutDown();
+    program.reset();
     return 0;
 }

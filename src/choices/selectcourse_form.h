@@ -15,11 +15,9 @@ class Tselectcourse_form : public LookupChoicePopup
 public:
     static const CallerTarget kCallers[];
 
-    Tselectcourse_form();
+    explicit Tselectcourse_form(TDM &dm);
 
     QComboBox *course_cb;
 };
-
-extern Tselectcourse_form *selectcourse_form;
 
 } // namespace tavimor

@@ -22,7 +22,7 @@ public:
     static QStringList dayItems();
     static QStringList timeItems(); // the same list for the start and the end
 
-    Tselecttime_form();
+    explicit Tselecttime_form(TDM &dm);
 
     QFrame *Panel1; // the sunken strip
     QComboBox *day_cb;
@@ -34,16 +34,14 @@ public:
     // The slot text of the three boxes: day, start, "至", end.
     QString slotText() const;
 
-    // `caller` set, then the modal show (the boxes are emptied when it shows).
-    int showFor(int callerValue);
+    // `caller` and its control set, then the modal show (the boxes are emptied when it shows).
+    int showFor(int callerValue, QWidget *control);
 
     void FormShow();
-    void ToolButton1Click() override;
+    void confirm() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
 };
-
-extern Tselecttime_form *selecttime_form;
 
 } // namespace tavimor

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDialog>
-#include <QStringView>
+#include <QPointer>
 #include <limits>
 #include <span>
 
@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace tavimor {
 
+class MessageService;
 class SqlQuery;
 class TableCursor;
 class TDM;
@@ -24,13 +25,10 @@ enum class WriteMode {
     AppendDirectly, // at the very end, no separator
 };
 
-// One row of a pop-up's caller table: the value of `caller`, the window (object name) that opens
-// the pop-up with that value, the control of that window (object name) that receives the choice,
-// and how the choice is written. Adding a caller is adding a row.
+// One row of a pop-up's caller table: the value of `caller` an opener uses and how the choice is
+// written into that opener's control. Adding a caller is adding a row.
 struct CallerTarget {
     int caller;
-    QStringView form;
-    QStringView control;
     WriteMode mode;
 };
 
@@ -39,34 +37,36 @@ inline constexpr int kAnyOtherCaller = std::numeric_limits<int>::min();
 
 // The common part of the three choice pop-ups: a borderless window in the fixed-cell colour
 // with a thin frame line, a prompt, the choice controls (added by the pop-up) and a flat tool bar
-// with "&O确定" and "&C关闭". The opener sets `caller` and shows the pop-up modally; on
-// confirmation the pop-up writes its value into the caller's target control, found at that moment
-// among the top-level windows by object name.
+// with "&O确定" and "&C关闭". The opener names itself (`caller`) and the control that receives
+// the choice, then shows the pop-up modally; on confirmation the pop-up writes its value into
+// that control the way the caller table says.
 class ChoicePopup : public QDialog
 {
     Q_OBJECT
 public:
     // Which opener the pop-up serves; it selects the row of the caller table. Openers set it
-    // before every show; it keeps its last value otherwise.
+    // (with the target) before every show; it keeps its last value otherwise.
     int caller = 0;
+
+    // The opener and its control that receives the choice.
+    void setTarget(int callerValue, QWidget *control);
 
     QLabel *promptLabel;
     QToolBar *ToolBar1;
     QToolButton *ToolButton1; // "&O确定": confirm
     QToolButton *ToolButton2; // "&C关闭": close
 
-    // Confirm: check the choice, write it into the target, close.
-    virtual void ToolButton1Click() = 0;
-    // Close without any other effect.
-    void ToolButton2Click();
+    // "&O确定": check the choice, write it into the target, close.
+    virtual void confirm() = 0;
+    // "&C关闭": close without any other effect.
+    void closeWithoutChoice();
 
     // This pop-up's caller table.
     std::span<const CallerTarget> callers() const { return m_callers; }
     // The row of the current caller; nullptr when the table has none for it.
     const CallerTarget *target() const;
-    // The current caller's target control, looked up now; nullptr when its window or control is
-    // not there.
-    QWidget *targetControl() const;
+    // The current caller's target control; nullptr when the opener gave none or it is gone.
+    QWidget *targetControl() const { return m_target; }
 
     // Writes value at the end of the text of control (a line edit or a plain-text edit) the way
     // typing there would: a data-aware control writes it into its record (auto-edit included), a
@@ -75,7 +75,10 @@ public:
     static bool writeChoice(QWidget *control, WriteMode mode, const QString &value);
 
 protected:
-    ChoicePopup(const QString &objectName, const QString &prompt, std::span<const CallerTarget> callers);
+    ChoicePopup(TDM &dm, const QString &objectName, const QString &prompt, std::span<const CallerTarget> callers);
+
+    TDM &dm() const { return m_dm; }
+    MessageService &messages() const;
 
     // The area between the prompt and the tool bar, for the pop-up's own controls.
     QVBoxLayout *body() const { return m_body; }
@@ -89,7 +92,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    TDM &m_dm;
     std::span<const CallerTarget> m_callers;
+    QPointer<QWidget> m_target;
     QVBoxLayout *m_body;
 };
 
@@ -100,15 +105,15 @@ class LookupChoicePopup : public ChoicePopup
     Q_OBJECT
 public:
     // What every opener does before the show: the list refilled from the table (first row to
-    // last), no item chosen and the text empty, `caller` set.
-    void prepareFor(int callerValue);
-    // prepareFor(callerValue), then the modal show; returns the dialog's result.
-    int showFor(int callerValue);
+    // last), no item chosen and the text empty, `caller` and its control set.
+    void prepareFor(int callerValue, QWidget *control);
+    // prepareFor(callerValue, control), then the modal show; returns the dialog's result.
+    int showFor(int callerValue, QWidget *control);
 
     // Confirm: an empty text is refused with the error box; otherwise the value is added to the
     // table when new (a look-up with the value bound, then an insert through the cursor, so the
     // next opening lists it), written into the caller's target, and the pop-up closes.
-    void ToolButton1Click() override;
+    void confirm() override;
 
 protected:
     struct Lookup {
@@ -117,8 +122,8 @@ protected:
         QString column;
         QString emptyMessage;
     };
-    LookupChoicePopup(const QString &objectName, const QString &prompt, std::span<const CallerTarget> callers,
-                      const QString &listName, Lookup lookup);
+    LookupChoicePopup(TDM &dm, const QString &objectName, const QString &prompt,
+                      std::span<const CallerTarget> callers, const QString &listName, Lookup lookup);
     QComboBox *list() const { return m_list; }
 
 private:

@@ -15,11 +15,9 @@ class Tselectduixiang_form : public LookupChoicePopup
 public:
     static const CallerTarget kCallers[];
 
-    Tselectduixiang_form();
+    explicit Tselectduixiang_form(TDM &dm);
 
     QComboBox *duixiang_dbcb; // an editable list of its own, not bound to any column
 };
-
-extern Tselectduixiang_form *selectduixiang_form;
 
 } // namespace tavimor

@@ -2,7 +2,6 @@
 
 #include "command.h"
 #include "dm.h"
-#include "formregistry.h"
 #include "look.h"
 #include "lookuplist.h"
 
@@ -36,9 +35,9 @@ static QToolButton *makeButton(QWidget *parent, const QString &name, const QStri
     return b;
 }
 
-ChoicePopup::ChoicePopup(const QString &objectName, const QString &prompt,
+ChoicePopup::ChoicePopup(TDM &dm, const QString &objectName, const QString &prompt,
                          std::span<const CallerTarget> callers)
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_callers(callers)
+    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_dm(dm), m_callers(callers)
 {
     setObjectName(objectName);
     setFont(songFont(9));
@@ -76,13 +75,24 @@ ChoicePopup::ChoicePopup(const QString &objectName, const QString &prompt,
     ToolBar1->addWidget(ToolButton2);
     outer->addWidget(ToolBar1);
 
-    connect(ToolButton1, &QToolButton::clicked, this, [this] { runCommand([this] { ToolButton1Click(); }); });
-    connect(ToolButton2, &QToolButton::clicked, this, &ChoicePopup::ToolButton2Click);
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { runCommand(&messages(), [this] { confirm(); }); });
+    connect(ToolButton2, &QToolButton::clicked, this, &ChoicePopup::closeWithoutChoice);
 }
 
-void ChoicePopup::ToolButton2Click()
+MessageService &ChoicePopup::messages() const
+{
+    return *m_dm.Message1;
+}
+
+void ChoicePopup::closeWithoutChoice()
 {
     reject();
+}
+
+void ChoicePopup::setTarget(int callerValue, QWidget *control)
+{
+    caller = callerValue;
+    m_target = control;
 }
 
 const CallerTarget *ChoicePopup::target() const
@@ -97,24 +107,13 @@ const CallerTarget *ChoicePopup::target() const
     return fallback;
 }
 
-QWidget *ChoicePopup::targetControl() const
-{
-    const CallerTarget *t = target();
-    if (!t)
-        return nullptr;
-    QWidget *form = findForm(t->form.toString());
-    return form ? form->findChild<QWidget *>(t->control.toString()) : nullptr;
-}
-
 QWidget *ChoicePopup::requireTarget()
 {
-    if (QWidget *w = targetControl())
-        return w;
-    const CallerTarget *t = target();
-    const QString where =
-        t ? u"窗口“%1”的“%2”"_s.arg(t->form, t->control) : u"调用号 %1 对应的输入框"_s.arg(caller);
-    DM->Message1->messageBox(u"找不到%1，选择的内容无法填入。"_s.arg(where), MessageService::Kind::Error,
-                             MessageService::Buttons::Ok);
+    if (target() && m_target)
+        return m_target;
+    const QString where = target() ? u"调用号 %1 的输入框"_s.arg(caller) : u"调用号 %1 对应的输入框"_s.arg(caller);
+    messages().messageBox(u"找不到%1，选择的内容无法填入。"_s.arg(where), MessageService::Kind::Error,
+                          MessageService::Buttons::Ok);
     return nullptr;
 }
 
@@ -185,10 +184,10 @@ void ChoicePopup::showEvent(QShowEvent *event)
 
 // --------------------------------------------------------------------------- lookup pop-ups
 
-LookupChoicePopup::LookupChoicePopup(const QString &objectName, const QString &prompt,
+LookupChoicePopup::LookupChoicePopup(TDM &dm, const QString &objectName, const QString &prompt,
                                      std::span<const CallerTarget> callers, const QString &listName,
                                      Lookup lookup)
-    : ChoicePopup(objectName, prompt, callers), m_lookup(std::move(lookup))
+    : ChoicePopup(dm, objectName, prompt, callers), m_lookup(std::move(lookup))
 {
     m_list = new QComboBox(this);
     m_list->setObjectName(listName);
@@ -200,32 +199,32 @@ LookupChoicePopup::LookupChoicePopup(const QString &objectName, const QString &p
     promptLabel->setBuddy(m_list);
 }
 
-void LookupChoicePopup::prepareFor(int callerValue)
+void LookupChoicePopup::prepareFor(int callerValue, QWidget *control)
 {
-    refillItems(m_list, lookupValues(DM->*m_lookup.table, m_lookup.column));
+    refillItems(m_list, lookupValues(dm().*m_lookup.table, m_lookup.column));
     m_list->setCurrentIndex(-1);
     m_list->setEditText(QString());
-    caller = callerValue;
+    setTarget(callerValue, control);
 }
 
-int LookupChoicePopup::showFor(int callerValue)
+int LookupChoicePopup::showFor(int callerValue, QWidget *control)
 {
-    prepareFor(callerValue);
+    prepareFor(callerValue, control);
     return exec();
 }
 
-void LookupChoicePopup::ToolButton1Click()
+void LookupChoicePopup::confirm()
 {
     const QString value = m_list->currentText();
     if (value.isEmpty()) {
-        DM->Message1->messageBox(m_lookup.emptyMessage, MessageService::Kind::Error,
+        messages().messageBox(m_lookup.emptyMessage, MessageService::Kind::Error,
                                  MessageService::Buttons::Ok);
         return;
     }
     QWidget *control = requireTarget();
     if (!control)
         return;
-    addLookupValue(DM->*m_lookup.query, DM->*m_lookup.table, m_lookup.column, value);
+    addLookupValue(dm().*m_lookup.query, dm().*m_lookup.table, m_lookup.column, value);
     deliver(control, value);
     accept();
 }

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "scriptedmessages.h"
 
 #include <QStringList>
 

@@ -12,14 +12,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor {
 
-Tselecttime_form *selecttime_form = nullptr;
-
 const CallerTarget Tselecttime_form::kCallers[] = {
-    {0, u"editstu_form", u"teachtime_dbmemo", WriteMode::NewLine},
-    {1, u"edittea_form", u"teachtime_dbmemo", WriteMode::NewLine},
-    {2, u"teaquery_form", u"teachtime_memo", WriteMode::NewLine},
-    {3, u"editteachrecord_form", u"teachtime_dbedit", WriteMode::AppendDirectly},
-    {4, u"stuquery_form", u"teachtime_edit", WriteMode::AppendDirectly},
+    {0, WriteMode::NewLine},
+    {1, WriteMode::NewLine},
+    {2, WriteMode::NewLine},
+    {3, WriteMode::AppendDirectly},
+    {4, WriteMode::AppendDirectly},
 };
 
 QStringList Tselecttime_form::dayItems()
@@ -48,7 +46,7 @@ static QComboBox *makeList(QWidget *parent, const QString &name, const QStringLi
     return cb;
 }
 
-Tselecttime_form::Tselecttime_form() : ChoicePopup(u"selecttime_form"_s, u"请选择时间段："_s, kCallers)
+Tselecttime_form::Tselecttime_form(TDM &dm) : ChoicePopup(dm, u"selecttime_form"_s, u"请选择时间段："_s, kCallers)
 {
     Panel1 = new QFrame(this);
     Panel1->setObjectName(u"Panel1"_s);
@@ -80,9 +78,9 @@ QString Tselecttime_form::slotText() const
     return day_cb->currentText() + begin_cb->currentText() + u"至"_s + end_cb->currentText();
 }
 
-int Tselecttime_form::showFor(int callerValue)
+int Tselecttime_form::showFor(int callerValue, QWidget *control)
 {
-    caller = callerValue;
+    setTarget(callerValue, control);
     return exec();
 }
 
@@ -101,11 +99,11 @@ void Tselecttime_form::showEvent(QShowEvent *event)
     ChoicePopup::showEvent(event);
 }
 
-void Tselecttime_form::ToolButton1Click()
+void Tselecttime_form::confirm()
 {
     if (day_cb->currentText().isEmpty() || begin_cb->currentText().isEmpty() ||
         end_cb->currentText().isEmpty()) {
-        DM->Message1->information(u"请选择完整的时间!"_s);
+        messages().information(u"请选择完整的时间!"_s);
         return;
     }
     QWidget *control = requireTarget();

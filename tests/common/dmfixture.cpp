@@ -1,0 +1,19 @@
+#include "dmfixture.h"
+
+namespace tavimor::test {
+
+DataModuleFixture::DataModuleFixture(TestDatabase::Engine engine, TestDatabase::Content content)
+{
+    db = std::make_unique<TestDatabase>(engine, content);
+    auto scripted = std::make_unique<ScriptedMessages>();
+    messages = scripted.get();
+    dm = std::make_unique<TDM>(db->url(), std::move(scripted));
+}
+
+DataModuleFixture::~DataModuleFixture()
+{
+    dm.reset();
+    db.reset();
+}
+
+} // namespace tavimor::test
