@@ -3,6 +3,7 @@
 #include "dbinit.h"
 #include "dm.h"
 #include "errors.h"
+#include "scriptedmessages.h"
 #include "tablecursor.h"
 #include "testdb.h"
 
@@ -371,7 +372,7 @@ void TestCursor::missingCounterRow()
     QFETCH(QString, breakIt);
     TestDatabase db;
     db.exec(breakIt);
-    TDM dm(db.url());
+    TDM dm(db.url(), std::make_unique<ScriptedMessages>());
     QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.issueNumber(u"T"_s));
     QVERIFY(db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'T'"_s).isNull());
     QCOMPARE(dm.issueNumber(u"S"_s), qint64(1));
@@ -381,7 +382,7 @@ void TestCursor::dataModuleOpensEverything()
 {
     TestDatabase db;
     db.exec(u"INSERT INTO \"客户资料表\" (\"学生姓名\") VALUES ('甲'), ('乙')"_s);
-    TDM dm(db.url());
+    TDM dm(db.url(), std::make_unique<ScriptedMessages>());
     QCOMPARE(DM, &dm);
     QCOMPARE(dm.cursors().size(), 15);
     for (TableCursor *c : dm.cursors()) {
@@ -427,7 +428,7 @@ void TestCursor::openFailures()
         url = u"postgresql://nobody:none@127.0.0.1:1/none"_s;
     }
     try {
-        TDM dm(url);
+        TDM dm(url, std::make_unique<ScriptedMessages>());
         QFAIL("opening succeeded");
     } catch (const DatabaseError &e) {
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
