@@ -25,6 +25,9 @@ struct DatabaseUrl {
 
     static DatabaseUrl parse(const QString &url); // throws DatabaseError on a malformed URL
     QString display() const;                      // for messages; never shows the password
+    // Any address text, well-formed or not, with the password taken out: what messages, logs and
+    // titles show of an address that may not parse.
+    static QString redact(const QString &url);
 };
 
 // ~/.local/share/客户管理系统数据库/jiajiao.db (honours XDG_DATA_HOME).
@@ -47,7 +50,10 @@ public:
     // An expression that yields the column's day, comparable with a bound QDate / "yyyy-mm-dd".
     QString dayOf(const QString &quotedColumn) const;
     // How a value of that kind is bound on this engine (dates as text on SQLite, QDate on PG, ...).
+    // Throws DatabaseError for a value the column cannot hold.
     QVariant toStorage(ColumnKind kind, const QVariant &value) const;
+    // A day both engines store and compare alike: a valid date of the years 1 to 9999.
+    static bool isStorableDate(const QDate &date);
     // The normalised form the rest of the program sees (QDate, bool, double, qlonglong, QString).
     static QVariant fromStorage(ColumnKind kind, const QVariant &value);
 
@@ -55,13 +61,41 @@ private:
     Engine m_engine;
 };
 
-// Opens (never creates) the database at url under the connection name. Throws DatabaseError
-// with the engine's message when it cannot be opened, or when a file is not a database.
-QSqlDatabase openDatabase(const QString &url, const QString &connectionName);
+// What an opening is for. Every mode refuses what is not a database of the engine (a missing,
+// empty, foreign or truncated file, an unreachable server) before anything is written.
+enum class OpenMode {
+    // The program and the commands that work on the data: the fifteen tables and their columns
+    // must be there (else refused, nothing written), the database must be writable (else
+    // refused), a database of an older version is brought up to date in one transaction, one
+    // of a newer version is refused; SQLite is switched to WAL.
+    Use,
+    // Reading only (checks, reports, the source of a backup): nothing is ever written, not even
+    // the journal mode; the tables and columns must be there; older versions are read as they are.
+    Check,
+    // Like Check, but the tables are not checked: for `verify`, which reports them itself.
+    Inspect,
+    // The target of init, restore and copy, whose contents are about to be written or replaced:
+    // not checked (an empty file or database is fine), but it must be writable.
+    Replace,
+};
+
+// Opens (never creates) the database at url under the connection name. Throws DatabaseError with
+// a sentence that says what could not be done, with which database (never with its password) and
+// why, the engine's own text after it.
+QSqlDatabase openDatabase(const QString &url, const QString &connectionName, OpenMode mode = OpenMode::Use);
 // Closes and removes the connection.
 void closeDatabase(const QString &connectionName);
 
-// Runs a prepared statement with bound values; throws DatabaseError with the engine's message.
+// The database of a connection as messages show it: the file, or the server address without its
+// password.
+QString describeDatabase(const QSqlDatabase &db);
+
+// The sentence of a database error: "无法<action>数据库 <where>：<why>。（数据库引擎的信息：…）",
+// where "why" says in plain words what the engine's text means when it is a known case (disk
+// full, read-only, locked, wrong password, unreachable server, not a database, damaged file).
+QString databaseErrorText(const QString &action, const QString &where, const QString &engineText);
+
+// Runs a prepared statement with bound values; throws DatabaseError with databaseErrorText().
 QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
 // Commit or roll back on scope exit (SQLite: BEGIN IMMEDIATE).

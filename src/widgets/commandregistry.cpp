@@ -20,6 +20,12 @@ void CommandRegistry::add(const QString &name, std::function<void()> action)
     m_commands.insert(name, std::move(action));
 }
 
+void CommandRegistry::replace(const QString &name, std::function<void()> action)
+{
+    Q_ASSERT_X(m_commands.contains(name), "CommandRegistry::replace", qUtf8Printable(name));
+    m_commands.insert(name, std::move(action));
+}
+
 void CommandRegistry::addRegister(Register which, RegisterSide side)
 {
     m_registers.insert(which, std::move(side));

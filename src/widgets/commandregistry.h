@@ -59,6 +59,8 @@ public:
 
     // --- registering
     void add(const QString &name, std::function<void()> action);
+    // Puts action in the place of the registered command of that name (a stand-in in tests).
+    void replace(const QString &name, std::function<void()> action);
     void addRegister(Register which, RegisterSide side);
 
     // The permission check of the current user (shows the refusal itself when it does not hold).

@@ -1,7 +1,7 @@
 // "帮助主题": the help library loaded once and kept, its two failures, and the help viewer on the
 // real jiajiao.chm built from help/.
 #include "shell/chmfile.h"
-#include "dm.h"
+#include "scriptedmessages.h"
 #include "shell/helploader.h"
 #include "shell/helpviewer.h"
 #include "testdb.h"
@@ -59,14 +59,13 @@ private slots:
 
 private:
     QString builtChm() const;
-    ScriptedMessages *m_messages = nullptr;
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<ScriptedMessages> m_script = std::make_unique<ScriptedMessages>();
+    ScriptedMessages *m_messages = m_script.get();
     QWidget m_owner;
 };
 
 // Chinese text reaches a box through the input method, as a committed string.
-static void typeText(QWidget *box, const QString &text)
+static void commitText(QWidget *box, const QString &text)
 {
     QInputMethodEvent commit;
     commit.setCommitString(text);
@@ -81,13 +80,6 @@ QString TestHelp::builtChm() const
 
 void TestHelp::initTestCase()
 {
-    if (!DM) {
-        m_db = std::make_unique<TestDatabase>();
-        m_dm = std::make_unique<TDM>(m_db->url());
-    }
-    auto messages = std::make_unique<ScriptedMessages>();
-    m_messages = messages.get();
-    DM->setMessages(std::move(messages));
     QVERIFY2(QFileInfo::exists(builtChm()), qPrintable(u"the help file was not built: "_s + builtChm()));
     m_owner.resize(800, 600);
     m_owner.show();
@@ -100,12 +92,14 @@ void TestHelp::init()
 
 void TestHelp::cleanupTestCase()
 {
-    m_dm.reset();
+    m_messages = nullptr;
+    m_script.reset();
 }
 
 void TestHelp::loadsOnceAcrossCalls()
 {
     HelpLoader loader;
+    loader.setMessages(m_messages);
     QVERIFY(!loader.isLoaded());
     loader.showHelp(&m_owner, builtChm(), HelpLoader::kStartKeyword);
     HelpViewer *first = loader.viewer();
@@ -143,6 +137,8 @@ void TestHelp::loadFailures()
     QFETCH(QByteArray, expected);
 
     HelpLoader loader(library, version, entryPoint);
+
+    loader.setMessages(m_messages);
     loader.showHelp(&m_owner, builtChm(), HelpLoader::kStartKeyword);
 
     QCOMPARE(m_messages->shown().size(), 1);
@@ -159,6 +155,7 @@ void TestHelp::loadFailures()
 void TestHelp::retriesAfterFailure()
 {
     HelpLoader loader(u"chm"_s, 1, "chm_open_missing");
+    loader.setMessages(m_messages);
     loader.showHelp(&m_owner, builtChm(), HelpLoader::kStartKeyword);
     loader.showHelp(&m_owner, builtChm(), HelpLoader::kStartKeyword);
     // Each use tried again from the start and failed again.
@@ -192,6 +189,8 @@ void TestHelp::opensProgramHelpAtContents()
     QVERIFY(QDir::setCurrent(elsewhere.path()));
 
     HelpLoader loader;
+
+    loader.setMessages(m_messages);
     loader.showHelp(&m_owner, HelpLoader::programHelpFile(), HelpLoader::kStartKeyword);
     QDir::setCurrent(savedDir);
     QFile::remove(besideProgram);
@@ -236,6 +235,8 @@ void TestHelp::helpFileProblemsShownByViewer()
     }
 
     HelpLoader loader;
+
+    loader.setMessages(m_messages);
     loader.showHelp(&m_owner, path, HelpLoader::kStartKeyword);
 
     // No error box: the viewer says it in its own window.
@@ -261,6 +262,7 @@ void TestHelp::helpFileProblemsShownByViewer()
 void TestHelp::everyTopicOpens()
 {
     HelpLoader loader;
+    loader.setMessages(m_messages);
     loader.showHelp(&m_owner, builtChm(), HelpLoader::kStartKeyword);
     HelpViewer *viewer = loader.viewer();
     QVERIFY(viewer->isFileOpen());
@@ -289,6 +291,7 @@ void TestHelp::everyTopicOpens()
 void TestHelp::styleSheetAndLinksComeFromTheFile()
 {
     HelpLoader loader;
+    loader.setMessages(m_messages);
     loader.showHelp(&m_owner, builtChm(), HelpLoader::kStartKeyword);
     HelpViewer *viewer = loader.viewer();
     QTextBrowser *page = viewer->pageView();
@@ -314,6 +317,7 @@ void TestHelp::styleSheetAndLinksComeFromTheFile()
 void TestHelp::indexBoxNarrowsAndDisplays()
 {
     HelpLoader loader;
+    loader.setMessages(m_messages);
     loader.showHelp(&m_owner, builtChm(), HelpLoader::kStartKeyword);
     HelpViewer *viewer = loader.viewer();
     QListWidget *list = viewer->indexList();
@@ -321,7 +325,7 @@ void TestHelp::indexBoxNarrowsAndDisplays()
     const int all = list->count();
 
     box->clear();
-    typeText(box, u"授课"_s);
+    commitText(box, u"授课"_s);
     // Shown: the keywords with the text, and a keyword whose sub-keyword (indented) has it.
     int shown = 0;
     for (int row = 0; row < list->count(); ++row) {
@@ -337,7 +341,7 @@ void TestHelp::indexBoxNarrowsAndDisplays()
     QVERIFY(list->currentItem()->text().startsWith(u"授课"_s));
 
     box->clear();
-    typeText(box, u"授课记录"_s);
+    commitText(box, u"授课记录"_s);
     QCOMPARE(list->currentItem()->text(), u"授课记录"_s);
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(viewer->currentTopic(), u"/teaching.html"_s);
@@ -351,7 +355,7 @@ void TestHelp::indexBoxNarrowsAndDisplays()
 
     // A sub-keyword is found with its keyword shown above it.
     box->clear();
-    typeText(box, u"忘记密码"_s);
+    commitText(box, u"忘记密码"_s);
     QVERIFY(list->currentItem()->text().trimmed() == u"忘记密码"_s);
     int above = list->row(list->currentItem()) - 1;
     while (above >= 0 && list->item(above)->isHidden())
@@ -389,11 +393,12 @@ void TestHelp::keywordOfSeveralPages()
     QFETCH(QString, choice);
     QFETCH(QString, page);
     HelpLoader loader;
+    loader.setMessages(m_messages);
     loader.showHelp(&m_owner, builtChm(), HelpLoader::kStartKeyword);
     HelpViewer *viewer = loader.viewer();
     QLineEdit *box = viewer->indexFilter();
     box->clear();
-    typeText(box, keyword);
+    commitText(box, keyword);
     QCOMPARE(viewer->indexList()->currentItem()->text(), keyword);
 
     // The list of pages pops up under the keyword; the user picks one.
@@ -418,6 +423,7 @@ void TestHelp::keywordOfSeveralPages()
 void TestHelp::contentsTreeShowsPages()
 {
     HelpLoader loader;
+    loader.setMessages(m_messages);
     loader.showHelp(&m_owner, builtChm(), HelpLoader::kStartKeyword);
     HelpViewer *viewer = loader.viewer();
     QTreeWidget *tree = viewer->contentsTree();

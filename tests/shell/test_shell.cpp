@@ -10,6 +10,8 @@
 #include "shell/startup.h"
 #include "students/editstu_form.h"
 #include "teachers/edittea_form.h"
+#include "commandregistry.h"
+#include "scriptedmessages.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -28,6 +30,50 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
 using tavimor::test::TestDatabase;
+
+namespace {
+// The running program of the current test and its windows (set by start, cleared by stop).
+std::unique_ptr<Program> g_program;
+Tlogin_form *login_form = nullptr;
+Tmain_form *main_form = nullptr;
+Teditstu_form *editstu_form = nullptr;
+Tedittea_form *edittea_form = nullptr;
+Tabout_form *about_form = nullptr;
+
+bool startProgram(const StartupOptions &o)
+{
+    g_program = Program::start(o);
+    if (!g_program)
+        return false;
+    const Windows &w = g_program->windows();
+    login_form = w.login_form;
+    main_form = w.main_form;
+    editstu_form = w.editstu_form;
+    edittea_form = w.edittea_form;
+    about_form = w.about_form;
+    return true;
+}
+
+void shutDown()
+{
+    g_program.reset();
+    login_form = nullptr;
+    main_form = nullptr;
+    editstu_form = nullptr;
+    edittea_form = nullptr;
+    about_form = nullptr;
+}
+
+QStringList createdWindows()
+{
+    return g_program ? g_program->createdWindows() : QStringList();
+}
+
+CommandRegistry &commands()
+{
+    return g_program->commands();
+}
+} // namespace
 
 class TestShell : public QObject
 {
@@ -71,8 +117,9 @@ private slots:
     void commandsWithoutPermission();
     void teachingRecordsFilter_data();
     void teachingRecordsFilter();
-    void printCompanyText();
-    void companyRowEditedAfterDialog();
+    void commandsWired();
+    void pendingCommands_data();
+    void pendingCommands();
     void disabledSearchEntry();
     void splashDuringStartUp();
     void loginKeys();
@@ -114,7 +161,7 @@ bool TestShell::start(const QString &url)
         m_msg = m.get();
         return m;
     };
-    return startUp(o);
+    return startProgram(o);
 }
 
 void TestShell::addUser(const QString &name, const QVariant &password, bool allFlags)
@@ -275,7 +322,7 @@ void TestShell::login()
     if (success) {
         QVERIFY(m_msg->shown().isEmpty());
         QCOMPARE(login_form->failedAttempts(), 0);
-        QCOMPARE(currentUser(), user);
+        QCOMPARE(main_form->currentUser(), user);
         // The user table is left filtered to the logged-in row.
         QVERIFY(DM->user_table->isFiltered());
         const int sameName = m_db->scalar(u"SELECT count(*) FROM \"用户\" WHERE \"用户名\" = ?"_s, {user}).toInt();
@@ -296,7 +343,7 @@ void TestShell::thirdWrongPasswordEnds()
     login_form->username_cb->setCurrentIndex(0);
     for (int attempt = 1; attempt <= 3; ++attempt) {
         login_form->password_edit->setText(u"wrong"_s);
-        login_form->TeThemeButton2Click();
+        login_form->logIn();
         QCOMPARE(login_form->failedAttempts(), attempt);
         QCOMPARE(m_ended->count(), attempt == 3 ? 1 : 0);
     }
@@ -438,9 +485,9 @@ void TestShell::refusals()
     addStudents({u"甲"_s});
     loginAs(u"无权"_s, u"pw"_s);
     if (page == u"stu"_s)
-        main_form->ToolButton6Click();
+        main_form->toggleStudentRegister();
     else if (page == u"tea"_s)
-        main_form->ToolButton8Click();
+        main_form->toggleTeacherRegister();
     const int students = DM->stu_table->recordCount();
 
     QObject *o = main_form->findChild<QObject *>(command);
@@ -471,7 +518,7 @@ void TestShell::deleteAsks()
     addStudents({u"甲"_s, u"乙"_s, u"丙"_s});
     m_db->exec(u"INSERT INTO \"授课记录\" (\"学生编号\", \"老师编号\") VALUES ('乙', '1')"_s);
     loginAs(kSuperUser, u"admin-pw"_s);
-    main_form->ToolButton6Click();
+    main_form->toggleStudentRegister();
     DM->stu_table->next();
     m_msg->answer(answer);
     QTest::mouseClick(main_form->del_button, Qt::LeftButton);
@@ -509,12 +556,12 @@ void TestShell::emptyRegister()
     addStudents({u"甲"_s});
     loginAs(kSuperUser, u"admin-pw"_s);
     if (students) {
-        main_form->ToolButton6Click();
+        main_form->toggleStudentRegister();
         // After a search that found nothing, the register counts as empty.
         DM->stu_table->setFilter(u"学生姓名='无此人'"_s);
         DM->stu_table->setFiltered(true);
     } else {
-        main_form->ToolButton8Click();
+        main_form->toggleTeacherRegister();
     }
     QTest::mouseClick(main_form->findChild<QToolButton *>(command), Qt::LeftButton);
     QCOMPARE(m_msg->texts(), QStringList{message});
@@ -526,7 +573,7 @@ void TestShell::countFollowsFilter()
 {
     addStudents({u"王一"_s, u"李二"_s, u"王三"_s});
     loginAs(kSuperUser, u"admin-pw"_s);
-    main_form->ToolButton6Click();
+    main_form->toggleStudentRegister();
     QCOMPARE(main_form->panel1->text(), u"当前共有学生记录3条"_s);
     DM->stu_table->setFilter(u"学生姓名 like '%王%'"_s);
     DM->stu_table->setFiltered(true);
@@ -574,7 +621,7 @@ void TestShell::gridIsReadOnly()
 {
     addStudents({u"甲"_s, u"乙"_s});
     loginAs(kSuperUser, u"admin-pw"_s);
-    main_form->ToolButton6Click();
+    main_form->toggleStudentRegister();
     DBGrid *g = main_form->DBGrid1;
     for (int key : {int(Qt::Key_Delete), int(Qt::Key_Insert), int(Qt::Key_F2), int(Qt::Key_Return), int(Qt::Key_A)})
         QTest::keyClick(g, Qt::Key(key));
@@ -639,9 +686,9 @@ void TestShell::editorOpening()
     m_db->exec(u"INSERT INTO \"员工表\" (\"姓名\", \"编号\") VALUES ('老王', '1'), ('老李', '2')"_s);
     loginAs(kSuperUser, u"admin-pw"_s);
     if (students)
-        main_form->ToolButton6Click();
+        main_form->toggleStudentRegister();
     else
-        main_form->ToolButton8Click();
+        main_form->toggleTeacherRegister();
     TableCursor *cursor = students ? DM->stu_table : DM->tea_table;
     QDialog *editor = students ? static_cast<QDialog *>(editstu_form) : static_cast<QDialog *>(edittea_form);
     QCheckBox *lianxu = editor->findChild<QCheckBox *>(u"lianxu_check"_s);
@@ -688,7 +735,7 @@ void TestShell::editorOpening()
 void TestShell::addThroughMainWindow()
 {
     loginAs(kSuperUser, u"admin-pw"_s);
-    main_form->ToolButton6Click();
+    main_form->toggleStudentRegister();
     QCOMPARE(main_form->panel1->text(), u"当前共有学生记录0条"_s);
     QTimer::singleShot(0, editstu_form, [&] {
         editstu_form->name_dbedit->setText(u"新同学"_s);
@@ -819,11 +866,11 @@ void TestShell::permissionPerRegister()
     m_db->exec(u"UPDATE \"用户\" SET \"添加学生\" = ? WHERE \"用户名\" = '只加学生'"_s,
                {m_db->engine() == TestDatabase::Engine::PostgreSQL ? QVariant(true) : QVariant(1)});
     loginAs(u"只加学生"_s, u"pw"_s);
-    main_form->ToolButton6Click();
-    QVERIFY(opensEditor(editstu_form, [] { main_form->add_buttonClick(); }));
+    main_form->toggleStudentRegister();
+    QVERIFY(opensEditor(editstu_form, [] { main_form->addRecord(); }));
     QVERIFY(m_msg->shown().isEmpty());
-    main_form->ToolButton8Click();
-    QVERIFY(!opensEditor(edittea_form, [] { main_form->add_buttonClick(); }));
+    main_form->toggleTeacherRegister();
+    QVERIFY(!opensEditor(edittea_form, [] { main_form->addRecord(); }));
     QCOMPARE(m_msg->texts(), QStringList{u"对不起,您没有此权限!"_s});
     QCOMPARE(DM->tea_table->state(), TableCursor::State::Browse);
 }
@@ -832,19 +879,19 @@ void TestShell::permissionReadAtEveryCommand()
 {
     addStudents({u"甲"_s});
     loginAs(kSuperUser, u"admin-pw"_s);
-    main_form->ToolButton6Click();
+    main_form->toggleStudentRegister();
     const QVariant no = m_db->engine() == TestDatabase::Engine::PostgreSQL ? QVariant(false) : QVariant(0);
     m_db->exec(u"UPDATE \"用户\" SET \"删除学生\" = ? WHERE \"用户名\" = ?"_s, {no, kSuperUser});
-    main_form->del_buttonClick();
+    main_form->deleteRecord();
     QCOMPARE(m_msg->texts(), QStringList{u"对不起,您没有此权限!"_s});
     m_db->exec(u"UPDATE \"用户\" SET \"删除学生\" = NULL WHERE \"用户名\" = ?"_s, {kSuperUser});
-    main_form->del_buttonClick();
+    main_form->deleteRecord();
     QCOMPARE(m_msg->lastText(), u"对不起,您没有此权限!"_s);
     m_msg->clear();
     m_db->exec(u"UPDATE \"用户\" SET \"删除学生\" = NOT COALESCE(\"删除学生\", ?) WHERE \"用户名\" = ?"_s,
                {no, kSuperUser});
     m_msg->answerNo();
-    main_form->del_buttonClick();
+    main_form->deleteRecord();
     QCOMPARE(m_msg->texts(), QStringList{u"您确实要删除甲的记录吗?"_s});
 }
 
@@ -852,11 +899,12 @@ void TestShell::missingUserRowRefuses()
 {
     addStudents({u"甲"_s});
     loginAs(kSuperUser, u"admin-pw"_s);
-    main_form->ToolButton6Click();
+    main_form->toggleStudentRegister();
     m_db->exec(u"DELETE FROM \"用户\""_s);
-    for (auto command : {&Tmain_form::add_buttonClick, &Tmain_form::del_buttonClick, &Tmain_form::modify_buttonClick,
-                         &Tmain_form::query_buttonClick, &Tmain_form::N21Click})
+    for (auto command : {&Tmain_form::addRecord, &Tmain_form::deleteRecord, &Tmain_form::changeRecord,
+                         &Tmain_form::search})
         (main_form->*command)();
+    main_form->N21->trigger();
     QCOMPARE(m_msg->texts(), QStringList(5, u"对不起,您没有此权限!"_s));
     QCOMPARE(DM->stu_table->state(), TableCursor::State::Browse);
     QCOMPARE(DM->stu_table->recordCount(), 1);
@@ -867,18 +915,18 @@ void TestShell::commandsWithoutPermission()
     addStudents({u"甲"_s, u"乙"_s});
     addUser(u"无权"_s, u"pw"_s, false);
     loginAs(u"无权"_s, u"pw"_s);
-    main_form->ToolButton6Click();
+    main_form->toggleStudentRegister();
     DM->stu_table->setFilter(u"学生姓名='甲'"_s);
     DM->stu_table->setFiltered(true);
-    QVERIFY(opensEditor(editstu_form, [] { main_form->view_buttonClick(); }));
-    main_form->quanbu_buttonClick();
+    QVERIFY(opensEditor(editstu_form, [] { main_form->viewRecord(); }));
+    main_form->showAllRecords();
     QCOMPARE(DM->stu_table->recordCount(), 2);
-    main_form->teachrecord_buttonClick();
+    main_form->openTeachingRecords();
     QTimer::singleShot(0, about_form, [] {
         QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
         QApplication::sendEvent(about_form->Shape1, &right);
     });
-    main_form->N19Click();
+    main_form->showAbout();
     QVERIFY(!m_msg->texts().contains(u"对不起,您没有此权限!"_s));
 }
 
@@ -901,11 +949,12 @@ void TestShell::teachingRecordsFilter()
     m_db->exec(u"INSERT INTO \"授课记录\" (\"学生编号\", \"老师编号\") VALUES ('7', '9'), ('7', '3'), ('8', '4')"_s);
     loginAs(kSuperUser, u"admin-pw"_s);
     if (students)
-        main_form->ToolButton6Click();
+        main_form->toggleStudentRegister();
     else
-        main_form->ToolButton8Click();
+        main_form->toggleTeacherRegister();
     QDialog list;
     list.setObjectName(u"teachrecord_form"_s);
+    commands().replace(u"openTeachingRecords"_s, [&list] { list.exec(); });
     int shownWith = -1;
     QTimer::singleShot(0, &list, [&] {
         shownWith = DM->teachrecord_table->recordCount();
@@ -918,65 +967,54 @@ void TestShell::teachingRecordsFilter()
     QCOMPARE(shownWith, count);
 }
 
-namespace {
-// A stand-in report: a company label and a preview that counts.
-class StandInReport : public QWidget
+void TestShell::commandsWired()
 {
-    Q_OBJECT
-public:
-    StandInReport()
-    {
-        setObjectName(u"printstu_form"_s);
-        label = new QLabel(u"设计时的公司"_s, this);
-        label->setObjectName(u"comlabel"_s);
-    }
-    Q_INVOKABLE void preview() { ++previews; }
-    QLabel *label;
-    int previews = 0;
-};
-} // namespace
-
-void TestShell::printCompanyText()
-{
-    addUser(u"无权"_s, u"pw"_s, false);
-    {
-        loginAs(u"无权"_s, u"pw"_s);
-        StandInReport report;
-        main_form->N4Click(); // toolbar print: label untouched, refused
-        QCOMPARE(report.label->text(), u"设计时的公司"_s);
-        main_form->N36Click(); // main menu: the label changes even though the check refuses
-        QCOMPARE(report.label->text(), u"家教服务中心\n电话:01000000000"_s);
-        QCOMPARE(report.previews, 0);
-        QCOMPARE(m_msg->texts(), QStringList(2, u"对不起,您没有此权限!"_s));
-        shutDown();
-        m_msg = nullptr;
-    }
-    StandInReport again;
-    loginAs(kSuperUser, u"admin-pw"_s);
-    main_form->N4Click();
-    QCOMPARE(again.previews, 1);
-    QCOMPARE(again.label->text(), u"设计时的公司"_s);
-    QVERIFY(m_msg->shown().isEmpty());
+    QVERIFY(start(m_db->url()));
+    QCOMPARE(commands().unresolved(), QStringList());
+    for (const QString &entry : Tmain_form::commandEntries())
+        QVERIFY2(main_form->findChild<QAction *>(entry), qPrintable(entry));
 }
 
-void TestShell::companyRowEditedAfterDialog()
+void TestShell::pendingCommands_data()
 {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("installedText");
+    QTest::addColumn<QString>("refusal");
+    const QString notInstalled = u"此功能尚未安装。"_s, noPrint = u"打印功能尚未安装。"_s;
+    const QString refused = u"对不起,您没有此权限!"_s;
+    QTest::newRow("student sheet, toolbar") << u"N4"_s << noPrint << refused;
+    QTest::newRow("student sheet, main menu") << u"N36"_s << noPrint << refused;
+    QTest::newRow("teacher contacts") << u"N38"_s << noPrint << refused;
+    QTest::newRow("course list") << u"N21"_s << notInstalled << refused;
+    QTest::newRow("company") << u"N15"_s << notInstalled << u"对不起，您没有此权限!"_s;
+    QTest::newRow("about us: no permission asked") << u"N18"_s << notInstalled << notInstalled;
+}
+
+void TestShell::pendingCommands()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, installedText);
+    QFETCH(QString, refusal);
+    addUser(u"无权"_s, u"pw"_s, false);
+    loginAs(u"无权"_s, u"pw"_s);
+    main_form->findChild<QAction *>(entry)->trigger();
+    QCOMPARE(m_msg->texts(), QStringList{refusal});
+    shutDown();
     loginAs(kSuperUser, u"admin-pw"_s);
-    QDialog company;
-    company.setObjectName(u"setcompany_form"_s);
-    QTimer::singleShot(0, &company, &QDialog::accept);
-    main_form->N15->trigger();
-    QCOMPARE(DM->company_table->state(), TableCursor::State::Edit);
-    DM->company_table->cancel();
+    main_form->findChild<QAction *>(entry)->trigger();
+    QCOMPARE(m_msg->texts(), QStringList{installedText});
+    QCOMPARE(DM->company_table->state(), TableCursor::State::Browse);
 }
 
 void TestShell::disabledSearchEntry()
 {
     loginAs(kSuperUser, u"admin-pw"_s);
-    main_form->ToolButton6Click();
+    main_form->toggleStudentRegister();
     QDialog studentSearch, teacherSearch;
     studentSearch.setObjectName(u"stuquery_form"_s);
     teacherSearch.setObjectName(u"teaquery_form"_s);
+    commands().replace(u"searchStudents"_s, [&] { studentSearch.exec(); });
+    commands().replace(u"searchTeachers"_s, [&] { teacherSearch.exec(); });
     int studentShown = 0, teacherShown = 0;
     connect(&studentSearch, &QDialog::finished, this, [&] { ++studentShown; });
     connect(&teacherSearch, &QDialog::finished, this, [&] { ++teacherShown; });
@@ -1014,7 +1052,7 @@ void TestShell::splashDuringStartUp()
         m_msg = m.get();
         return m;
     };
-    QVERIFY(startUp(o));
+    QVERIFY(startProgram(o));
     QVERIFY(splashWhileOpening);
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY2(w == &splash || w->objectName() != u"flash_form"_s, "the splash outlived start-up");

@@ -2,9 +2,9 @@
 
 #include "database.h"
 #include "students/editstu_form.h"
-#include "students/selectcourse_form.h"
-#include "students/selectduixiang_form.h"
-#include "students/selecttime_form.h"
+#include "selectcourse_form.h"
+#include "selectduixiang_form.h"
+#include "selecttime_form.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +17,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor::test {
 
+Teditstu_form *editstu_form = nullptr;
+Tselecttime_form *selecttime_form = nullptr;
+Tselectduixiang_form *selectduixiang_form = nullptr;
+Tselectcourse_form *selectcourse_form = nullptr;
+
 // The offscreen platform says for every fixed-size window that it cannot pass on size hints.
 static void quietOffscreenNotes()
 {
@@ -28,20 +33,17 @@ static void quietOffscreenNotes()
         });
 }
 
-StudentFixture::StudentFixture(TestDatabase::Engine engine, bool withEditor)
+StudentFixture::StudentFixture(TestDatabase::Engine engine, bool withEditor) : DataModuleFixture(engine)
 {
     quietOffscreenNotes();
-    db = std::make_unique<TestDatabase>(engine);
-    dm = std::make_unique<TDM>(db->url());
-    auto scripted = std::make_unique<ScriptedMessages>();
-    messages = scripted.get();
-    dm->setMessages(std::move(scripted));
     // Start-up's order: the editor, then the three pop-ups.
     if (withEditor)
-        editstu_form = new Teditstu_form;
-    selecttime_form = new Tselecttime_form;
-    selectduixiang_form = new Tselectduixiang_form;
-    selectcourse_form = new Tselectcourse_form;
+        editstu_form = new Teditstu_form(*dm);
+    selecttime_form = new Tselecttime_form(*dm);
+    selectduixiang_form = new Tselectduixiang_form(*dm);
+    selectcourse_form = new Tselectcourse_form(*dm);
+    if (editstu_form)
+        editstu_form->setChoices(selectcourse_form, selecttime_form);
 }
 
 StudentFixture::~StudentFixture()
@@ -93,25 +95,6 @@ qint64 StudentFixture::counter(const QString &key) const
     return db->scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = ?"_s, {key}).toLongLong();
 }
 
-void typeText(QWidget *w, const QString &text)
-{
-    if (auto *cb = qobject_cast<QComboBox *>(w); cb && cb->lineEdit())
-        w = cb->lineEdit();
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
 
-void focusOn(QWidget *w)
-{
-    QWidget *window = w->window();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    (void)QTest::qWaitForWindowActive(window);
-    w->setFocus(Qt::OtherFocusReason);
-}
 
 } // namespace tavimor::test

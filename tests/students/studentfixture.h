@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dm.h"
-#include "messages.h"
-#include "testdb.h"
+#include "dmfixture.h"
+#include "typing.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -10,18 +9,27 @@
 
 class QWidget;
 
+namespace tavimor {
+class Teditstu_form;
+class Tselectcourse_form;
+class Tselectduixiang_form;
+class Tselecttime_form;
+}
+
 namespace tavimor::test {
+
+// The windows of the student records while a fixture lives (nullptr otherwise).
+extern Teditstu_form *editstu_form;
+extern Tselecttime_form *selecttime_form;
+extern Tselectduixiang_form *selectduixiang_form;
+extern Tselectcourse_form *selectcourse_form;
 
 // A fresh seeded database, the data module on it with scripted message boxes, and the windows of
 // the student records created as start-up creates them (the editor only when asked). Everything
 // is destroyed in reverse order.
-struct StudentFixture {
+struct StudentFixture : DataModuleFixture {
     explicit StudentFixture(TestDatabase::Engine engine, bool withEditor = true);
     ~StudentFixture();
-
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TDM> dm;
-    ScriptedMessages *messages = nullptr;
 
     // Appends a student through the register cursor and posts it.
     void addStudent(const QVariantMap &values);
@@ -36,10 +44,5 @@ struct StudentFixture {
     qint64 counter(const QString &key) const;
 };
 
-// Types text into w as key presses carrying the characters (Chinese included), the way an input
-// method delivers them. Enter and Tab are not typed.
-void typeText(QWidget *w, const QString &text);
-// Moves the keyboard focus into w's window and onto w.
-void focusOn(QWidget *w);
 
 } // namespace tavimor::test

@@ -6,8 +6,8 @@
 #include "schema.h"
 #include "studentfixture.h"
 #include "students/editstu_form.h"
-#include "students/selectcourse_form.h"
-#include "students/selecttime_form.h"
+#include "selectcourse_form.h"
+#include "selecttime_form.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -911,8 +911,8 @@ void TestEditStu::viewMode()
     guard.start(10);
     QTest::mouseDClick(editstu_form->subject_dbedit, Qt::LeftButton);
     QTest::mouseDClick(editstu_form->teachtime_dbmemo->viewport(), Qt::LeftButton);
-    editstu_form->subject_dbeditDblClick();
-    editstu_form->teachtime_dbmemoDblClick();
+    editstu_form->chooseSubject();
+    editstu_form->chooseLessonTime();
     QTest::qWait(30);
     guard.stop();
     QVERIFY(!popped);

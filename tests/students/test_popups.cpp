@@ -4,10 +4,11 @@
 #include "dbcontrols.h"
 #include "look.h"
 #include "studentfixture.h"
-#include "students/selectcourse_form.h"
-#include "students/selectduixiang_form.h"
-#include "students/selecttime_form.h"
+#include "selectcourse_form.h"
+#include "selectduixiang_form.h"
+#include "selecttime_form.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,42 @@ struct StandIn {
     }
 };
 
+// The window and control each opener hands the pop-up as its target.
+struct Opener {
+    Pop pop;
+    int caller;
+    const char16_t *form;
+    const char16_t *control;
+};
+const Opener kOpeners[] = {
+    {Pop::Course, 0, u"editstu_form", u"subject_dbedit"},
+    {Pop::Course, 1, u"edittea_form", u"shanchang_dbedit"},
+    {Pop::Course, 2, u"teaquery_form", u"subject_edit"},
+    {Pop::Course, 3, u"stuquery_form", u"subject_edit"},
+    {Pop::Time, 0, u"editstu_form", u"teachtime_dbmemo"},
+    {Pop::Time, 1, u"edittea_form", u"teachtime_dbmemo"},
+    {Pop::Time, 2, u"teaquery_form", u"teachtime_memo"},
+    {Pop::Time, 3, u"editteachrecord_form", u"teachtime_dbedit"},
+    {Pop::Time, 4, u"stuquery_form", u"teachtime_edit"},
+    {Pop::Target, 0, u"edittea_form", u"teachduixiang_dbmemo"},
+    {Pop::Target, kAnyOtherCaller, u"teaquery_form", u"teachduixiang_memo"},
+};
+
+// The control the opener of that caller passes (nullptr when its window is not there).
+QWidget *openerControl(Pop p, int caller)
+{
+    const Opener *found = nullptr;
+    for (const Opener &o : kOpeners)
+        if (o.pop == p && (o.caller == caller || (o.caller == kAnyOtherCaller && !found)))
+            found = &o;
+    if (!found)
+        return nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QString::fromUtf16(found->form))
+            return w->findChild<QWidget *>(QString::fromUtf16(found->control));
+    return nullptr;
+}
+
 void chooseTime(const QString &day, const QString &begin, const QString &end)
 {
     selecttime_form->day_cb->setEditText(day);
@@ -92,17 +129,17 @@ void offer(Pop p, int caller, const QString &choice)
 {
     switch (p) {
     case Pop::Course:
-        selectcourse_form->prepareFor(caller);
+        selectcourse_form->prepareFor(caller, openerControl(p, caller));
         selectcourse_form->show();
         selectcourse_form->course_cb->setEditText(choice);
         break;
     case Pop::Time:
-        selecttime_form->caller = caller;
+        selecttime_form->setTarget(caller, openerControl(p, caller));
         selecttime_form->show();
         chooseTime(choice, u"上午8：00"_s, u"上午10：00"_s);
         break;
     case Pop::Target:
-        selectduixiang_form->prepareFor(caller);
+        selectduixiang_form->prepareFor(caller, openerControl(p, caller));
         selectduixiang_form->show();
         selectduixiang_form->duixiang_dbcb->setEditText(choice);
         break;
@@ -485,7 +522,7 @@ void TestPopups::lookupGrowth()
     QCOMPARE(cursor->state(), TableCursor::State::Browse);
     auto *lookupPopup = static_cast<LookupChoicePopup *>(popup(Pop(pop)));
     QComboBox *list = course ? selectcourse_form->course_cb : selectduixiang_form->duixiang_dbcb;
-    lookupPopup->prepareFor(3);
+    lookupPopup->prepareFor(3, nullptr);
     QVERIFY(list->findText(value) >= 0);
     if (!alreadyThere)
         QCOMPARE(list->itemText(list->count() - 1), value);
@@ -515,7 +552,7 @@ void TestPopups::openerFillsList()
 
     list->addItem(u"旧的选项"_s);
     list->setEditText(u"旧的文字"_s);
-    static_cast<LookupChoicePopup *>(popup(Pop(pop)))->prepareFor(2);
+    static_cast<LookupChoicePopup *>(popup(Pop(pop)))->prepareFor(2, nullptr);
     QStringList items;
     for (int i = 0; i < list->count(); ++i)
         items << list->itemText(i);
@@ -571,7 +608,7 @@ void TestPopups::emptyChoice()
 void TestPopups::incompleteTime()
 {
     StandIn target(u"editstu_form"_s, u"teachtime_dbmemo"_s, Kind::Memo, QString());
-    selecttime_form->caller = 0;
+    selecttime_form->setTarget(0, openerControl(Pop::Time, 0));
     selecttime_form->show();
     selecttime_form->day_cb->setCurrentIndex(6);
     selecttime_form->begin_cb->setCurrentIndex(3);
@@ -592,7 +629,7 @@ void TestPopups::timeBoxesEmptiedAtShow()
 {
     StandIn target(u"stuquery_form"_s, u"teachtime_edit"_s, Kind::Line, QString());
     for (int round = 0; round < 3; ++round) {
-        selecttime_form->caller = 4;
+        selecttime_form->setTarget(4, openerControl(Pop::Time, 4));
         selecttime_form->show();
         for (QComboBox *cb : {selecttime_form->day_cb, selecttime_form->begin_cb, selecttime_form->end_cb}) {
             QCOMPARE(cb->currentText(), QString());
@@ -603,7 +640,7 @@ void TestPopups::timeBoxesEmptiedAtShow()
         selecttime_form->begin_cb->setCurrentIndex(2);
         selecttime_form->end_cb->setCurrentIndex(4);
         if (round == 1)
-            selecttime_form->ToolButton2Click(); // closed without choosing
+            selecttime_form->closeWithoutChoice(); // closed without choosing
         else
             QTest::mouseClick(selecttime_form->ToolButton1, Qt::LeftButton);
         QVERIFY(!selecttime_form->isVisible());
@@ -614,7 +651,7 @@ void TestPopups::timeBoxesEmptiedAtShow()
 void TestPopups::typedTimeAccepted()
 {
     StandIn target(u"edittea_form"_s, u"teachtime_dbmemo"_s, Kind::Memo, QString());
-    selecttime_form->caller = 1;
+    selecttime_form->setTarget(1, openerControl(Pop::Time, 1));
     selecttime_form->show();
     focusOn(selecttime_form->day_cb);
     typeText(selecttime_form->day_cb, u"周末"_s);
@@ -685,7 +722,7 @@ void TestPopups::modalShowThroughOpener()
     // showFor() is what the openers call: list filled, caller set, modal show.
     StudentFixture::addLookup(DM->course_table, u"名称"_s, u"化学"_s);
     StandIn target(u"edittea_form"_s, u"shanchang_dbedit"_s, Kind::Line, u"物理"_s);
-    selectcourse_form->caller = 3;
+    selectcourse_form->setTarget(3, openerControl(Pop::Course, 3));
     bool sawList = false;
     QTimer::singleShot(0, selectcourse_form, [&] {
         sawList = selectcourse_form->isVisible() && selectcourse_form->isModal() &&
@@ -694,7 +731,7 @@ void TestPopups::modalShowThroughOpener()
         selectcourse_form->course_cb->setCurrentIndex(selectcourse_form->course_cb->findText(u"化学"_s));
         selectcourse_form->ToolButton1->click();
     });
-    QCOMPARE(selectcourse_form->showFor(1), int(QDialog::Accepted));
+    QCOMPARE(selectcourse_form->showFor(1, openerControl(Pop::Course, 1)), int(QDialog::Accepted));
     QVERIFY(sawList);
     QCOMPARE(target.text(), u"物理|化学"_s);
 
@@ -703,7 +740,7 @@ void TestPopups::modalShowThroughOpener()
         chooseTime(u"星期六"_s, u"上午8：00"_s, u"上午10：00"_s);
         selecttime_form->ToolButton1->click();
     });
-    QCOMPARE(selecttime_form->showFor(3), int(QDialog::Accepted));
+    QCOMPARE(selecttime_form->showFor(3, openerControl(Pop::Time, 3)), int(QDialog::Accepted));
     QCOMPARE(slot.text(), u"x"_s + kSlot);
 
     StandIn memo(u"teaquery_form"_s, u"teachduixiang_memo"_s, Kind::Memo, QString());
@@ -711,7 +748,7 @@ void TestPopups::modalShowThroughOpener()
         selectduixiang_form->duixiang_dbcb->setEditText(u"成人"_s);
         selectduixiang_form->ToolButton2->click();
     });
-    QCOMPARE(selectduixiang_form->showFor(7), int(QDialog::Rejected));
+    QCOMPARE(selectduixiang_form->showFor(7, openerControl(Pop::Target, 7)), int(QDialog::Rejected));
     QCOMPARE(memo.text(), QString());
 }
 
@@ -719,9 +756,9 @@ void TestPopups::screenshots()
 {
     // Pictures of the three pop-ups with their lists, for a look by eye; TAVIMOR_SHOTS names
     // the folder. The lists must fit their boxes.
-    selectcourse_form->prepareFor(0);
+    selectcourse_form->prepareFor(0, openerControl(Pop::Course, 0));
     selectcourse_form->course_cb->setCurrentIndex(1);
-    selectduixiang_form->prepareFor(0);
+    selectduixiang_form->prepareFor(0, openerControl(Pop::Target, 0));
     selectduixiang_form->duixiang_dbcb->setCurrentIndex(0);
     selecttime_form->show();
     chooseTime(u"星期六"_s, u"上午10：00"_s, u"晚上12：00"_s);

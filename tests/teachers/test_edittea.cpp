@@ -7,10 +7,10 @@
 #include "teachers/edittea_form.h"
 #include "look.h"
 #include "schema.h"
-#include "students/selectcourse_form.h"
-#include "students/selectduixiang_form.h"
-#include "students/selecttime_form.h"
-#include "testdb.h"
+#include "selectcourse_form.h"
+#include "selectduixiang_form.h"
+#include "selecttime_form.h"
+#include "dmfixture.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -43,24 +43,37 @@ using Teacher = QMap<QString, QVariant>;
 
 // A fresh database with the data module, scripted message boxes and the windows of the
 // teacher editor (the three pop-ups first, then the editor), torn down in reverse order.
-struct Editor {
-    TestDatabase db;
-    std::unique_ptr<TDM> dm;
-    ScriptedMessages *messages = nullptr;
+Tedittea_form *edittea_form = nullptr;
+Tselectcourse_form *selectcourse_form = nullptr;
+Tselecttime_form *selecttime_form = nullptr;
+Tselectduixiang_form *selectduixiang_form = nullptr;
 
-    explicit Editor(DbEngine engine = DbEngine::SQLite, const QList<Teacher> &teachers = {}) : db(engine)
+void insertTeacher(const TestDatabase &db, const Teacher &t)
+{
+    QStringList cols, marks;
+    QVariantList values;
+    for (auto it = t.cbegin(); it != t.cend(); ++it) {
+        cols << SqlDialect::quote(it.key());
+        marks << u"?"_s;
+        values << it.value();
+    }
+    db.exec(u"INSERT INTO \"员工表\" ("_s + cols.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s) + u")"_s,
+            values);
+}
+
+struct Editor : tavimor::test::DataModuleFixture {
+    explicit Editor(DbEngine engine = DbEngine::SQLite, const QList<Teacher> &teachers = {})
+        : DataModuleFixture(engine, [&teachers](TestDatabase &db) {
+              for (const Teacher &t : teachers)
+                  ::insertTeacher(db, t);
+              db.exec(u"UPDATE \"计数器\" SET \"值\" = ? WHERE \"编号\" = 'T'"_s, {int(teachers.size())});
+          })
     {
-        for (const Teacher &t : teachers)
-            insertTeacher(t);
-        db.exec(u"UPDATE \"计数器\" SET \"值\" = ? WHERE \"编号\" = 'T'"_s, {int(teachers.size())});
-        dm = std::make_unique<TDM>(db.url());
-        auto scripted = std::make_unique<ScriptedMessages>();
-        messages = scripted.get();
-        dm->setMessages(std::move(scripted));
-        selectcourse_form = new Tselectcourse_form;
-        selecttime_form = new Tselecttime_form;
-        selectduixiang_form = new Tselectduixiang_form;
-        edittea_form = new Tedittea_form;
+        selectcourse_form = new Tselectcourse_form(*dm);
+        selecttime_form = new Tselecttime_form(*dm);
+        selectduixiang_form = new Tselectduixiang_form(*dm);
+        edittea_form = new Tedittea_form(*dm);
+        edittea_form->setChoices(selectcourse_form, selectduixiang_form, selecttime_form);
     }
     ~Editor()
     {
@@ -76,21 +89,10 @@ struct Editor {
     }
 
     // Another program writes a teacher.
-    void insertTeacher(const Teacher &t) const
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = t.cbegin(); it != t.cend(); ++it) {
-            cols << SqlDialect::quote(it.key());
-            marks << u"?"_s;
-            values << it.value();
-        }
-        db.exec(u"INSERT INTO \"员工表\" ("_s + cols.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s) + u")"_s,
-                values);
-    }
+    void insertTeacher(const Teacher &t) const { ::insertTeacher(*db, t); }
     int count(const QString &table, const QString &where = u"1=1"_s, const QVariantList &values = {}) const
     {
-        return db.scalar(u"SELECT COUNT(*) FROM "_s + SqlDialect::quote(table) + u" WHERE "_s + where, values).toInt();
+        return db->scalar(u"SELECT COUNT(*) FROM "_s + SqlDialect::quote(table) + u" WHERE "_s + where, values).toInt();
     }
     int valueCount(const QString &table, const QString &column, const QString &value) const
     {
@@ -98,9 +100,9 @@ struct Editor {
     }
     QVariant stored(const QString &column, const QString &number) const
     {
-        return db.scalar(u"SELECT "_s + SqlDialect::quote(column) + u" FROM \"员工表\" WHERE \"编号\" = ?"_s, {number});
+        return db->scalar(u"SELECT "_s + SqlDialect::quote(column) + u" FROM \"员工表\" WHERE \"编号\" = ?"_s, {number});
     }
-    qint64 counter() const { return db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'T'"_s).toLongLong(); }
+    qint64 counter() const { return db->scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'T'"_s).toLongLong(); }
     QStringList shownTexts() const { return messages->texts(); }
 };
 
@@ -356,7 +358,7 @@ void TestEditTea::duplicateRule()
                               : QVariant(u"北京市"_s);
     existing[u"出生年月"_s] = QDate(1990, 1, 1);
     Editor e(DbEngine(engine), {existing});
-    e.db.exec(u"UPDATE \"计数器\" SET \"值\" = 1 WHERE \"编号\" = 'T'"_s);
+    e.db->exec(u"UPDATE \"计数器\" SET \"值\" = 1 WHERE \"编号\" = 'T'"_s);
 
     Teacher typed = existing;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
@@ -410,8 +412,8 @@ void TestEditTea::numbering()
     QFETCH(int, saves);
     QFETCH(QStringList, numbers);
     Editor e{DbEngine(engine)};
-    e.db.exec(u"UPDATE \"计数器\" SET \"值\" = ? WHERE \"编号\" = 'T'"_s, {startAt});
-    e.db.exec(u"UPDATE \"计数器\" SET \"值\" = 7 WHERE \"编号\" = 'S'"_s);
+    e.db->exec(u"UPDATE \"计数器\" SET \"值\" = ? WHERE \"编号\" = 'T'"_s, {startAt});
+    e.db->exec(u"UPDATE \"计数器\" SET \"值\" = 7 WHERE \"编号\" = 'S'"_s);
 
     openAdd();
     form()->lianxu_check->setChecked(saves > 1);
@@ -422,16 +424,16 @@ void TestEditTea::numbering()
     QCOMPARE(e.shownTexts(), QStringList());
     QStringList got;
     for (int i = 0; i < saves; ++i)
-        got << e.db.scalar(u"SELECT \"编号\" FROM \"员工表\" WHERE \"姓名\" = ?"_s, QVariantList{QString(u"老师"_s + QString::number(i))}).toString();
+        got << e.db->scalar(u"SELECT \"编号\" FROM \"员工表\" WHERE \"姓名\" = ?"_s, QVariantList{QString(u"老师"_s + QString::number(i))}).toString();
     QCOMPARE(got, numbers);
     QCOMPARE(e.counter(), startAt + saves);
-    QCOMPARE(e.db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'S'"_s).toInt(), 7);
+    QCOMPARE(e.db->scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'S'"_s).toInt(), 7);
 }
 
 void TestEditTea::missingCounter()
 {
     Editor e;
-    e.db.exec(u"DELETE FROM \"计数器\" WHERE \"编号\" = 'T'"_s);
+    e.db->exec(u"DELETE FROM \"计数器\" WHERE \"编号\" = 'T'"_s);
     openAdd();
     Teacher t = newTeacher();
     t[u"年级"_s] = u"大五"_s;
@@ -450,7 +452,7 @@ void TestEditTea::missingCounter()
     QVERIFY(form()->isVisible());
 
     // Once the counter is back, the same record saves.
-    e.db.exec(u"INSERT INTO \"计数器\" (\"编号\", \"值\") VALUES ('T', 5)"_s);
+    e.db->exec(u"INSERT INTO \"计数器\" (\"编号\", \"值\") VALUES ('T', 5)"_s);
     e.messages->clear();
     click(form()->save_button);
     QCOMPARE(e.shownTexts(), QStringList());
@@ -495,7 +497,7 @@ void TestEditTea::dateWriting()
         QCOMPARE(dayOf(e.stored(QString::fromUtf8(column), u"1"_s)), expected);
     }
     if (DbEngine(engine) == DbEngine::SQLite) // stored as the bare day text, no time of day
-        QCOMPARE(e.db.scalar(u"SELECT \"登记日期\" FROM \"员工表\""_s).toString().size(), 10);
+        QCOMPARE(e.db->scalar(u"SELECT \"登记日期\" FROM \"员工表\""_s).toString().size(), 10);
 }
 
 // ------------------------------------------------------------------------------ list growth
@@ -669,7 +671,7 @@ void TestEditTea::filterOffOnNewSave()
         teachers << t;
     }
     Editor e(DbEngine::SQLite, teachers);
-    e.db.exec(u"UPDATE \"计数器\" SET \"值\" = 3 WHERE \"编号\" = 'T'"_s);
+    e.db->exec(u"UPDATE \"计数器\" SET \"值\" = 3 WHERE \"编号\" = 'T'"_s);
     DM->tea_table->setFilter(u"姓名='甲'"_s);
     DM->tea_table->setFiltered(true);
     QCOMPARE(DM->tea_table->recordCount(), 1);
@@ -693,7 +695,7 @@ void TestEditTea::changeMode()
     t[u"登记日期"_s] = QDate(2001, 2, 3);
     t[u"成员1职称"_s] = u"工程师"_s;
     Editor e(DbEngine::SQLite, {t});
-    e.db.exec(u"UPDATE \"计数器\" SET \"值\" = 7 WHERE \"编号\" = 'T'"_s);
+    e.db->exec(u"UPDATE \"计数器\" SET \"值\" = 7 WHERE \"编号\" = 'T'"_s);
     openChange();
     QCOMPARE(form()->zhichen1_dbcb->currentText(), u"工程师"_s); // the refilled list keeps the value
     QCOMPARE(form()->inputdate_dbdtp->date(), QDate(2001, 2, 3));  // no date set to now
@@ -732,9 +734,9 @@ void TestEditTea::conflictOnChange()
     form()->mobile_dbedit->clear();
     typeInto(u"mobile_dbedit"_s, u"13911112222"_s);
     if (deleted)
-        e.db.exec(u"DELETE FROM \"员工表\" WHERE \"编号\" = '3'"_s);
+        e.db->exec(u"DELETE FROM \"员工表\" WHERE \"编号\" = '3'"_s);
     else
-        e.db.exec(u"UPDATE \"员工表\" SET \"手机\" = '13300000000', tv_version = tv_version + 1 WHERE \"编号\" = '3'"_s);
+        e.db->exec(u"UPDATE \"员工表\" SET \"手机\" = '13300000000', tv_version = tv_version + 1 WHERE \"编号\" = '3'"_s);
     click(form()->save_button);
 
     QCOMPARE(e.messages->shown().size(), 1);
@@ -1023,7 +1025,7 @@ void TestEditTea::popups()
                 items << p->course_cb->itemText(i);
             textOnOpen = p->course_cb->currentText();
             p->course_cb->setEditText(u"化学"_s);
-            p->ToolButton1Click();
+            p->confirm();
         } else if (field == u"teachduixiang_dbmemo"_s) {
             auto *p = selectduixiang_form;
             caller = p->caller;
@@ -1031,7 +1033,7 @@ void TestEditTea::popups()
                 items << p->duixiang_dbcb->itemText(i);
             textOnOpen = p->duixiang_dbcb->currentText();
             p->duixiang_dbcb->setEditText(u"艺考生"_s);
-            p->ToolButton1Click();
+            p->confirm();
         } else {
             auto *p = selecttime_form;
             caller = p->caller;
@@ -1039,7 +1041,7 @@ void TestEditTea::popups()
             p->day_cb->setEditText(u"星期六"_s);
             p->begin_cb->setEditText(u"上午8：00"_s);
             p->end_cb->setEditText(u"上午10：00"_s);
-            p->ToolButton1Click();
+            p->confirm();
         }
     });
     doubleClick(control(field));

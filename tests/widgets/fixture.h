@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dm.h"
-#include "messages.h"
-#include "testdb.h"
+#include "dmfixture.h"
+#include "typing.h"
 
 #include <QVariantMap>
 
@@ -12,11 +11,8 @@ class QWidget;
 namespace tavimor::test {
 
 // A fresh seeded database with the data module open on it and scripted message boxes.
-struct Fixture {
-    explicit Fixture(TestDatabase::Engine engine = TestDatabase::Engine::SQLite);
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TDM> dm;
-    ScriptedMessages *messages = nullptr;
+struct Fixture : DataModuleFixture {
+    using DataModuleFixture::DataModuleFixture;
 
     // Appends a student through the cursor and posts it; the cursor stands on it afterwards.
     void addStudent(const QVariantMap &values);
@@ -24,8 +20,5 @@ struct Fixture {
     QVariant stored(const QString &number, const QString &column) const;
 };
 
-// Types the text into w key by key; unlike QTest::keyClicks it also takes Chinese characters.
-// "\b" is Backspace, "\n" Return.
-void typeText(QWidget *w, const QString &text);
 
 } // namespace tavimor::test

@@ -356,8 +356,7 @@ void TestGrid::largeTableScrollsLazily()
         closeDatabase(conn);
         qInfo("inserted %d rows in %lld ms", kRows, t.elapsed());
     }
-    TDM dm(db.url());
-    dm.setMessages(std::make_unique<ScriptedMessages>());
+    TDM dm(db.url(), std::make_unique<ScriptedMessages>());
     TableCursor *c = dm.stu_table;
     QCOMPARE(c->recordCount(), kRows);
 

@@ -254,7 +254,7 @@ void TestMessages::commandErrorsAreReported()
     Fixture f;
     TableCursor *c = f.dm->stu_table;
     bool after = false;
-    const bool done = runCommand([&] {
+    const bool done = runCommand(f.messages, [&] {
         if (error == u"database"_s)
             throw DatabaseError(u"磁盘已满"_s);
         if (error == u"conflict"_s)
@@ -284,9 +284,8 @@ void TestMessages::commandErrorsAreReported()
 
 void TestMessages::commandWithoutDataModuleGoesOn()
 {
-    QVERIFY(!DM);
     QTest::ignoreMessage(QtWarningMsg, "没有数据模块");
-    QVERIFY(!runCommand([] { throw DatabaseError(u"没有数据模块"_s); }));
+    QVERIFY(!runCommand(nullptr, [] { throw DatabaseError(u"没有数据模块"_s); }));
 }
 
 void TestMessages::doubleClickFieldLook_data()

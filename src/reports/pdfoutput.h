@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace tavimor::report {
+
+class BandReport;
+
+// Told after each page: pages done and pages in all. Returning false cancels the output.
+using Progress = std::function<bool(int done, int total)>;
+
+struct OutputResult {
+    bool ok = false;
+    bool cancelled = false;
+    QString error; // in Chinese, fit to show; empty when ok or cancelled
+};
+
+// Writes every page of the report into a PDF file. The pages go to a temporary file beside
+// fileName that takes its place only when the last page is written: a cancelled or failed
+// export leaves no half-written file and keeps a file that was there before.
+OutputResult writePdf(const BandReport &report, const QString &fileName, const QString &title,
+                      const Progress &progress = {});
+
+} // namespace tavimor::report

@@ -1,0 +1,52 @@
+#include "reportlayout.h"
+
+#include "tablecursor.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tavimor::report {
+
+ReportLayout::ReportLayout(const QString &objectName, const QString &title, Kind kind, TableCursor *cursor,
+                           QObject *parent)
+    : QObject(parent), m_title(title), m_kind(kind), m_cursor(cursor)
+{
+    setObjectName(objectName);
+    m_report.setData(cursor, kind == Kind::List ? BandReport::DetailMode::EachRow
+                                                : BandReport::DetailMode::CurrentRow);
+}
+
+void ReportLayout::startRun(const QDate &printDate)
+{
+    m_report.setPrintDate(printDate.isValid() ? printDate : QDate::currentDate());
+}
+
+void ReportLayout::finishRun()
+{
+    if (m_kind == Kind::List && m_cursor && m_cursor->isOpen() && !m_cursor->isEmpty())
+        m_cursor->last();
+}
+
+std::function<QString(const PageContext &)> ReportLayout::labelText() const
+{
+    return [this](const PageContext &) { return m_comlabel; };
+}
+
+QString ReportLayout::pageNumberText(const PageContext &context)
+{
+    return u"第"_s + QString::number(context.page) + u"页"_s;
+}
+
+std::function<QString(const PageContext &)> ReportLayout::dateText(const QString &caption)
+{
+    return [caption](const PageContext &context) {
+        return caption + context.printDate.toString(u"yyyy-MM-dd"_s);
+    };
+}
+
+QString companyText(const TableCursor &company_table)
+{
+    return company_table.value(u"公司名称"_s).toString() + u'\n' + u"电话:"_s +
+           company_table.value(u"公司电话"_s).toString();
+}
+
+} // namespace tavimor::report
