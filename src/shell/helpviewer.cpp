@@ -165,8 +165,22 @@ void HelpViewer::buildUi()
     m_tabs = new QTabWidget(m_splitter);
     m_tabs->setObjectName(u"help_tabs"_s);
     m_tabs->setDocumentMode(false);
+    buildContentsTab();
+    buildIndexTab();
+    buildPage();
 
-    // Contents: the tree of the help file's table of contents.
+    m_splitter->addWidget(m_tabs);
+    m_splitter->addWidget(m_page);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({270, 710});
+    buildToolBarActions();
+    connectNavigation();
+}
+
+// Contents: the tree of the help file's table of contents.
+void HelpViewer::buildContentsTab()
+{
     m_contentsTab = new QWidget(m_tabs);
     m_contentsTab->setObjectName(u"contents_tab"_s);
     auto *contentsLayout = new QVBoxLayout(m_contentsTab);
@@ -180,8 +194,11 @@ void HelpViewer::buildUi()
     m_tree->setStyleSheet(u"QTreeWidget::item { padding: 2px 0px; }"_s);
     contentsLayout->addWidget(m_tree);
     m_tabs->addTab(m_contentsTab, u"目录(&C)"_s);
+}
 
-    // Index: the keywords, with the box that finds and narrows them.
+// Index: the keywords, with the box that finds and narrows them.
+void HelpViewer::buildIndexTab()
+{
     m_indexTab = new QWidget(m_tabs);
     m_indexTab->setObjectName(u"index_tab"_s);
     auto *indexLayout = new QVBoxLayout(m_indexTab);
@@ -208,7 +225,10 @@ void HelpViewer::buildUi()
     indexLayout->addWidget(m_list, 1);
     indexLayout->addLayout(buttonRow);
     m_tabs->addTab(m_indexTab, u"索引(&N)"_s);
+}
 
+void HelpViewer::buildPage()
+{
     auto *page = new ChmBrowser(m_file, m_splitter);
     m_page = page;
     m_page->setObjectName(u"help_page"_s);
@@ -218,13 +238,10 @@ void HelpViewer::buildUi()
     pageFont.setPointSizeF(10.5);
     m_page->document()->setDefaultFont(pageFont);
     m_page->document()->setDocumentMargin(14);
+}
 
-    m_splitter->addWidget(m_tabs);
-    m_splitter->addWidget(m_page);
-    m_splitter->setStretchFactor(0, 0);
-    m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({270, 710});
-
+void HelpViewer::buildToolBarActions()
+{
     QAction *pane = m_toolBar->addAction(paneIcon(), u"隐藏"_s);
     pane->setObjectName(u"help_hide"_s);
     pane->setToolTip(u"隐藏或显示左侧的目录和索引"_s);
@@ -254,7 +271,10 @@ void HelpViewer::buildUi()
     });
     connect(print, &QAction::triggered, this, &HelpViewer::printPage);
     m_fileActions = {home, print};
+}
 
+void HelpViewer::connectNavigation()
+{
     connect(m_page, &QTextBrowser::anchorClicked, this, &HelpViewer::followLink);
     connect(m_page, &QTextBrowser::sourceChanged, this, &HelpViewer::syncContents);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { showContentsItem(item); });

@@ -66,6 +66,11 @@ protected:
 
 private:
     void buildUi();
+    void buildContentsTab();
+    void buildIndexTab();
+    void buildPage();
+    void buildToolBarActions();
+    void connectNavigation();
     void fillContents();
     void fillIndex();
     void clearNavigation();

@@ -31,7 +31,25 @@ Tlogin_form::Tlogin_form(TDM &dm, QWidget *parent)
     setObjectName(u"login_form"_s);
     setWindowTitle(u"欢迎使用Tavimor"_s);
     setFont(songFont(9));
+    buildUserFrame();
 
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 10);
+    outer->addWidget(GroupBox1);
+    outer->addLayout(buildButtonRow());
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Inside the frame: password box, then user box; then cancel, then log in.
+    setTabOrder(password_edit, username_cb);
+    setTabOrder(username_cb, TeThemeButton1);
+    setTabOrder(TeThemeButton1, TeThemeButton2);
+
+    connect(TeThemeButton2, &QPushButton::clicked, this, [this] { runCommand(m_dm.Message1, [this] { logIn(); }); });
+    connect(TeThemeButton1, &QPushButton::clicked, this, [this] { runCommand(m_dm.Message1, [this] { cancel(); }); });
+}
+
+void Tlogin_form::buildUserFrame()
+{
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(u"GroupBox1"_s);
 
@@ -67,7 +85,10 @@ Tlogin_form::Tlogin_form(TDM &dm, QWidget *parent)
     grid->addWidget(TeThemeLabel4, 1, 1, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(password_edit, 1, 2);
     grid->setColumnStretch(2, 1);
+}
 
+QHBoxLayout *Tlogin_form::buildButtonRow()
+{
     TeThemeButton2 = new QPushButton(u"&L登陆"_s, this);
     TeThemeButton2->setObjectName(u"TeThemeButton2"_s);
     TeThemeButton2->setDefault(true);
@@ -93,20 +114,7 @@ Tlogin_form::Tlogin_form(TDM &dm, QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(TeThemeButton2);
     buttons->addWidget(TeThemeButton1);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 10);
-    outer->addWidget(GroupBox1);
-    outer->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-
-    // Inside the frame: password box, then user box; then cancel, then log in.
-    setTabOrder(password_edit, username_cb);
-    setTabOrder(username_cb, TeThemeButton1);
-    setTabOrder(TeThemeButton1, TeThemeButton2);
-
-    connect(TeThemeButton2, &QPushButton::clicked, this, [this] { runCommand(m_dm.Message1, [this] { logIn(); }); });
-    connect(TeThemeButton1, &QPushButton::clicked, this, [this] { runCommand(m_dm.Message1, [this] { cancel(); }); });
+    return buttons;
 }
 
 QString Tlogin_form::currentUser() const

@@ -4,6 +4,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -46,6 +47,8 @@ public:
     void reject() override; // Esc: as "&C取消", with its question
 
 private:
+    void buildUserFrame();
+    QHBoxLayout *buildButtonRow();
     void listUsers(); // at every showing: every user, none chosen
     TDM &m_dm;
     QWidget *m_mainWindow = nullptr;

@@ -25,7 +25,7 @@ constexpr Pending kPending[] = {
     {u"N30", u"管理员设置", false},       {u"N31", u"推广员设置", false},
     {u"N32", u"顾问设置", false},         {u"N15", u"参数设置", false},
     {u"N18", u"", false},                 {u"searchStudents", u"学生查询", false},
-    {u"searchTeachers", u"老师查询", false}, {u"openTeachingRecords", u"", false},
+    {u"searchTeachers", u"老师查询", false},
     {u"N4", u"学生打印", true},           {u"N36", u"学生打印", true},
     {u"N5", u"老师打印", true},           {u"N37", u"老师打印", true},
     {u"N10", u"老师联系方式", true},      {u"N38", u"老师联系方式", true},

@@ -17,6 +17,9 @@
 #include "students/studentcommands.h"
 #include "teachers/edittea_form.h"
 #include "teachers/teachercommands.h"
+#include "teaching/editteachrecord_form.h"
+#include "teaching/teachingcommands.h"
+#include "teaching/teachrecord_form.h"
 
 #include <QApplication>
 
@@ -116,6 +119,8 @@ void Program::createWindows()
     create(w.login_form, dm);
     create(w.main_form, dm, *m_commands, *w.login_form);
     create(w.editstu_form, dm);
+    create(w.teachrecord_form, dm);
+    create(w.editteachrecord_form, dm);
     create(w.edittea_form, dm);
     create(w.selecttime_form, dm);
     create(w.selectduixiang_form, dm);
@@ -128,6 +133,8 @@ void Program::createWindows()
     w.about_form->setCentredOver(w.main_form);
     w.editstu_form->setChoices(w.selectcourse_form, w.selecttime_form);
     w.edittea_form->setChoices(w.selectcourse_form, w.selectduixiang_form, w.selecttime_form);
+    w.teachrecord_form->setEditor(w.editteachrecord_form);
+    w.editteachrecord_form->setChoices(w.selecttime_form);
 }
 
 void Program::registerCommands()
@@ -138,6 +145,17 @@ void Program::registerCommands()
         [main](const QString &column, const QString &refusal) { return main->haspermission(column, refusal); });
     registerStudentCommands(commands, *m_dm, *m_windows.editstu_form);
     registerTeacherCommands(commands, *m_dm, *m_windows.edittea_form);
+    registerTeachingCommands(commands, *m_dm, *m_windows.teachrecord_form, *m_windows.editteachrecord_form, [main] {
+        switch (main->showingRegister()) {
+        case Tmain_form::Register::Students:
+            return TeachingSide::Students;
+        case Tmain_form::Register::Teachers:
+            return TeachingSide::Teachers;
+        case Tmain_form::Register::None:
+            break;
+        }
+        return TeachingSide::None;
+    });
     registerPendingCommands(commands);
     commands.check();
 }

@@ -17,11 +17,13 @@ class TDM;
 class Tabout_form;
 class Teditstu_form;
 class Tedittea_form;
+class Teditteachrecord_form;
 class Tlogin_form;
 class Tmain_form;
 class Tselectcourse_form;
 class Tselectduixiang_form;
 class Tselecttime_form;
+class Tteachrecord_form;
 
 struct StartupOptions {
     QStringList arguments; // the command line (without the program name is fine)
@@ -35,6 +37,8 @@ struct Windows {
     Tlogin_form *login_form = nullptr;
     Tmain_form *main_form = nullptr;
     Teditstu_form *editstu_form = nullptr;
+    Tteachrecord_form *teachrecord_form = nullptr;
+    Teditteachrecord_form *editteachrecord_form = nullptr;
     Tedittea_form *edittea_form = nullptr;
     Tselecttime_form *selecttime_form = nullptr;
     Tselectduixiang_form *selectduixiang_form = nullptr;

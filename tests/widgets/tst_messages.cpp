@@ -76,6 +76,8 @@ private slots:
     void commandWithoutDataModuleGoesOn();
     void doubleClickFieldLook_data();
     void doubleClickFieldLook();
+    void readOnlyLook_data();
+    void readOnlyLook();
     void digitsOnlyTyping_data();
     void digitsOnlyTyping();
     void digitsOnlyPasteAndDrop();
@@ -329,6 +331,57 @@ void TestMessages::doubleClickFieldLook()
     const QPoint p(w->width() - 8, w->height() / 2);
     const QPoint q = kind == u"combo"_s ? QPoint(w->width() / 2, w->height() / 2) : p;
     QCOMPARE(img.pixelColor(q), green);
+}
+
+void TestMessages::readOnlyLook_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("edit") << u"edit"_s;
+    QTest::newRow("memo") << u"memo"_s;
+}
+
+void TestMessages::readOnlyLook()
+{
+    QFETCH(QString, kind);
+    std::unique_ptr<QWidget> w;
+    auto *edit = kind == u"edit"_s ? new DBEdit : nullptr;
+    auto *memo = edit ? nullptr : new DBMemo;
+    w.reset(edit ? static_cast<QWidget *>(edit) : memo);
+    if (edit)
+        edit->QLineEdit::setText(u"可以选中的文字"_s);
+    else
+        memo->QPlainTextEdit::setPlainText(u"可以选中的文字"_s);
+    w->resize(200, 60);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QPalette standard = QApplication::palette(w.get());
+    const QPoint away(w->width() - 8, w->height() - 8); // inside the frame, away from the text
+    auto painted = [&] { return w->grab().toImage().pixelColor(away); };
+    auto setReadOnly = [&](bool on) {
+        if (edit)
+            edit->setReadOnly(on);
+        else
+            memo->setReadOnly(on);
+    };
+    QVERIFY(!ReadOnlyLook::shows(w.get()));
+    QCOMPARE(painted(), standard.color(QPalette::Active, QPalette::Base));
+
+    // Read-only: the background of the greyed lists and dates, the text still selectable.
+    setReadOnly(true);
+    QVERIFY(ReadOnlyLook::shows(w.get()));
+    QCOMPARE(painted(), standard.color(QPalette::Active, QPalette::Window));
+    QVERIFY(standard.color(QPalette::Active, QPalette::Window) != standard.color(QPalette::Active, QPalette::Base));
+    if (edit) {
+        edit->selectAll();
+        QVERIFY(edit->hasSelectedText());
+    } else {
+        QVERIFY(memo->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+
+    // Changeable again: the ordinary look comes back.
+    setReadOnly(false);
+    QVERIFY(!ReadOnlyLook::shows(w.get()));
+    QCOMPARE(painted(), standard.color(QPalette::Active, QPalette::Base));
 }
 
 void TestMessages::digitsOnlyTyping_data()
