@@ -11,7 +11,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report {
+namespace tavimor::report
+{
 
 // --------------------------------------------------------------------------- bands
 
@@ -35,7 +36,7 @@ Band &Band::text(const QRectF &box, const QString &text, const TextStyle &style,
 
 Band &Band::centredText(const QRectF &box, const QString &text, const TextStyle &style)
 {
-    this->text(box, text, style);
+    this->text(box, text, style, Wrap::None);
     m_elements.last().centred = true;
     return *this;
 }
@@ -59,6 +60,7 @@ Band &Band::computed(const QRectF &box, std::function<QString(const PageContext 
     e.box = box;
     e.compute = std::move(compute);
     e.style = style;
+    e.wrap = Wrap::None;
     m_elements << e;
     return *this;
 }
@@ -114,9 +116,37 @@ Band &Band::verticalCaption(const QRectF &cell, const QString &caption, const Te
     return text(insideCell(cell), caption, style, Wrap::PerCharacter);
 }
 
+Band &Band::ruledRow(double left, double top, double bottom, const QList<Cell> &cells, const TextStyle &style)
+{
+    double x = left;
+    for (const Cell &c : cells) {
+        const QRectF cell(QPointF(x, top), QPointF(c.right, bottom));
+        switch (c.content) {
+        case Cell::Content::Empty:
+            break;
+        case Cell::Content::Caption:
+            cellCaption(cell, c.text, style);
+            break;
+        case Cell::Content::VerticalCaption:
+            verticalCaption(cell, c.text, style);
+            break;
+        case Cell::Content::Field:
+            cellField(c.boxHeight > 0 ? QRectF(cell.topLeft(), QSizeF(cell.width(), kCellInset + c.boxHeight))
+                                      : cell,
+                      c.text, style);
+            break;
+        }
+        if (c.right < kContentWidth - 0.01)
+            vrule(c.right, top, bottom);
+        x = c.right;
+    }
+    return *this;
+}
+
 // --------------------------------------------------------------------------- text
 
-namespace {
+namespace
+{
 
 // Breaks a text into the lines it prints as, at most maxLines of them.
 QStringList breakLines(const QString &text, Wrap wrap, const QFont &font, const QFontMetricsF &metrics,
@@ -232,7 +262,8 @@ struct BandReport::Painting {
         const int fit = bottom == std::numeric_limits<double>::max()
                             ? std::numeric_limits<int>::max()
                             : std::max(1, 1 + int(std::floor((bottom - top - ascent) / spacing + 1e-6)));
-        const QStringList lines = breakLines(text, wrap, face.font, face.metrics, painter.device(), width, fit);
+        const QStringList lines =
+            breakLines(text, wrap, face.font, face.metrics, painter.device(), width, fit);
         double y = top + ascent;
         for (const QString &line : lines) {
             double x = left;
@@ -397,7 +428,8 @@ void BandReport::drawBand(Painting &p, const Band &band, double top, int row) co
     if (band.frameWidth() > 0) {
         p.pen(band.frameWidth());
         p.painter.setBrush(Qt::NoBrush);
-        p.painter.drawRect(QRectF(p.point(kMargin, top), p.point(kMargin + kContentWidth, top + band.height())));
+        p.painter.drawRect(
+            QRectF(p.point(kMargin, top), p.point(kMargin + kContentWidth, top + band.height())));
     }
     for (const Element &e : band.elements())
         drawElement(p, e, kMargin, top, row);

@@ -11,11 +11,13 @@
 
 class QPainter;
 
-namespace tavimor {
+namespace tavimor
+{
 class TableCursor;
 }
 
-namespace tavimor::report {
+namespace tavimor::report
+{
 
 // Every report prints on A4 portrait with 10 mm margins; all measures are millimetres.
 inline constexpr double kPaperWidth = 210.0;
@@ -58,13 +60,36 @@ struct Element {
     enum class Kind { Text, Field, Computed, HRule, VRule, Box };
     Kind kind = Kind::Text;
     QRectF box;
-    QString text;   // Text: the fixed text; Field: the column name
+    QString text; // Text: the fixed text; Field: the column name
     std::function<QString(const PageContext &)> compute;
     TextStyle style;
     Wrap wrap = Wrap::Words;
     bool centred = false;
     double lineWidth = kThinRule;
     mutable int column = -2; // Field: the column's index, resolved on first use
+};
+
+// A cell of a ruled row: what it holds and where the rule that ends it stands.
+struct Cell {
+    enum class Content { Empty, Caption, VerticalCaption, Field };
+    Content content = Content::Empty;
+    QString text;                 // the caption, or the column of a field
+    double right = kContentWidth; // the rule ending the cell; the band's right edge draws none
+    double boxHeight = 0;         // a field's box when lower than the cell (0: to the cell's bottom)
+
+    static Cell empty(double right) { return {Content::Empty, {}, right}; }
+    static Cell caption(const QString &text, double right = kContentWidth)
+    {
+        return {Content::Caption, text, right};
+    }
+    static Cell vertical(const QString &text, double right)
+    {
+        return {Content::VerticalCaption, text, right};
+    }
+    static Cell field(const QString &column, double right = kContentWidth, double boxHeight = 0)
+    {
+        return {Content::Field, column, right, boxHeight};
+    }
 };
 
 class Band
@@ -104,6 +129,10 @@ public:
     Band &cellField(const QRectF &cell, const QString &column, const TextStyle &style = {});
     // A caption in a column one character wide: one character per line.
     Band &verticalCaption(const QRectF &cell, const QString &caption, const TextStyle &style = {});
+    // A row of cells from left to right between two horizontal positions, each cell ended by a
+    // vertical rule (the horizontal rules are the caller's: rows often share them).
+    Band &ruledRow(double left, double top, double bottom, const QList<Cell> &cells,
+                   const TextStyle &style = {});
 
 private:
     Kind m_kind;

@@ -12,7 +12,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report {
+namespace tavimor::report
+{
 
 OutputResult writePdf(const BandReport &report, const QString &fileName, const QString &title,
                       const Progress &progress)
@@ -29,8 +30,8 @@ OutputResult writePdf(const BandReport &report, const QString &fileName, const Q
         QPdfWriter writer(&file);
         writer.setTitle(title);
         writer.setCreator(u"Tavimor"_s);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         QPainter painter;
         if (!painter.begin(&writer)) {
             file.cancelWriting();

@@ -3,7 +3,8 @@
 #include <QString>
 #include <functional>
 
-namespace tavimor::report {
+namespace tavimor::report
+{
 
 class BandReport;
 

@@ -4,7 +4,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report {
+namespace tavimor::report
+{
 
 QFont songFont(double pointSize, bool bold)
 {

@@ -4,7 +4,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report {
+namespace tavimor::report
+{
 
 ReportLayout::ReportLayout(const QString &objectName, const QString &title, Kind kind, TableCursor *cursor,
                            QObject *parent)
@@ -28,7 +29,7 @@ void ReportLayout::finishRun()
 
 std::function<QString(const PageContext &)> ReportLayout::labelText() const
 {
-    return [this](const PageContext &) { return m_comlabel; };
+    return [this](const PageContext &) -> QString { return m_comlabel; };
 }
 
 QString ReportLayout::pageNumberText(const PageContext &context)
@@ -38,9 +39,18 @@ QString ReportLayout::pageNumberText(const PageContext &context)
 
 std::function<QString(const PageContext &)> ReportLayout::dateText(const QString &caption)
 {
-    return [caption](const PageContext &context) {
+    return [caption](const PageContext &context) -> QString {
         return caption + context.printDate.toString(u"yyyy-MM-dd"_s);
     };
+}
+
+void ReportLayout::addListFooter()
+{
+    const TextStyle foot{11, false, kSilver};
+    m_report.addBand(Band::Kind::PageFooter, 10.6)
+        .computed({4.2, 4.2, 85.2 - 4.2 - kCellInset, 0}, labelText(), foot)
+        .computed({85.2, 4.2, 152.4 - 85.2, 0}, pageNumberText, foot)
+        .computed({152.4, 4.2, kContentWidth - 152.4, 0}, dateText(u"打印日期:"_s), foot);
 }
 
 QString companyText(const TableCursor &company_table)

@@ -5,11 +5,13 @@
 #include <QObject>
 #include <QString>
 
-namespace tavimor {
+namespace tavimor
+{
 class TableCursor;
 }
 
-namespace tavimor::report {
+namespace tavimor::report
+{
 
 // One of the program's four report layouts over a register: created once at start-up, kept
 // for the run, never shown itself (only its preview is). Its company label `comlabel` reads
@@ -54,6 +56,8 @@ protected:
     // "'第'+Pagenumber+'页'" and a caption followed by the print date (yyyy-mm-dd).
     static QString pageNumberText(const PageContext &context);
     static std::function<QString(const PageContext &)> dateText(const QString &caption);
+    // The page footer of both lists: the company label, "第N页" and "打印日期:" with the date.
+    void addListFooter();
 
     BandReport m_report;
 

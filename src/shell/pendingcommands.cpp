@@ -34,6 +34,14 @@ constexpr Pending kPending[] = {
 
 } // namespace
 
+QStringList pendingCommandNames()
+{
+    QStringList names;
+    for (const Pending &p : kPending)
+        names << QString::fromUtf16(p.name);
+    return names;
+}
+
 void registerPendingCommands(CommandRegistry &commands)
 {
     for (const Pending &p : kPending) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace tavimor {
 
 class CommandRegistry;
@@ -8,5 +10,8 @@ class CommandRegistry;
 // its permission as the finished command will and then says that the function is not installed.
 // A subsystem that lands registers its own command and its row here goes.
 void registerPendingCommands(CommandRegistry &commands);
+
+// The names of the commands still registered as placeholders.
+QStringList pendingCommandNames();
 
 } // namespace tavimor

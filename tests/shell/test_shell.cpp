@@ -7,6 +7,7 @@
 #include "dm.h"
 #include "shell/login_form.h"
 #include "shell/main_form.h"
+#include "shell/pendingcommands.h"
 #include "shell/startup.h"
 #include "students/editstu_form.h"
 #include "teachers/edittea_form.h"
@@ -995,6 +996,8 @@ void TestShell::pendingCommands()
     QFETCH(QString, entry);
     QFETCH(QString, installedText);
     QFETCH(QString, refusal);
+    if (!pendingCommandNames().contains(entry))
+        QSKIP("the command is installed; its own tests cover it");
     addUser(u"无权"_s, u"pw"_s, false);
     loginAs(u"无权"_s, u"pw"_s);
     main_form->findChild<QAction *>(entry)->trigger();

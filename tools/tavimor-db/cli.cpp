@@ -38,6 +38,10 @@ Options parseOptions(const CommandSyntax &syntax, const QStringList &args)
             result.m_help = true;
             continue;
         }
+        if (!arg.startsWith(u"--"_s) && !syntax.argument.isEmpty() && result.m_argument.isEmpty()) {
+            result.m_argument = arg;
+            continue;
+        }
         if (!arg.startsWith(u"--"_s) || arg.size() == 2)
             throw UsageError(u"多余的参数“%1”。"_s.arg(arg));
         const qsizetype eq = arg.indexOf(u'=');
@@ -59,6 +63,8 @@ Options parseOptions(const CommandSyntax &syntax, const QStringList &args)
         result.m_values.insert(name, value);
     }
     if (!result.m_help) {
+        if (!syntax.argument.isEmpty() && result.m_argument.isEmpty())
+            throw UsageError(u"命令 %1 需要 %2。"_s.arg(syntax.name, syntax.argument));
         for (const OptionSyntax &o : syntax.options)
             if (o.required && !result.m_values.contains(o.name))
                 throw UsageError(u"命令 %1 需要选项 --%2 %3。"_s.arg(syntax.name, o.name, o.valueName));
@@ -114,6 +120,8 @@ static QString padded(const QString &text, int columns)
 QString usageText(const CommandSyntax &syntax)
 {
     QString synopsis = u"用法：tavimor-db "_s + syntax.name;
+    if (!syntax.argument.isEmpty())
+        synopsis += u' ' + syntax.argument;
     QString details;
     for (const OptionSyntax &o : syntax.options) {
         const QString form = u"--"_s + o.name + u' ' + o.valueName;

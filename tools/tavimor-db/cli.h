@@ -36,6 +36,7 @@ struct CommandSyntax {
     QString name;
     QString summary;
     QList<OptionSyntax> options;
+    QString argument; // a required word before the options ("report student-sheet"); empty: none
 };
 
 class Options
@@ -47,6 +48,8 @@ public:
     qint64 integer(const QString &name, qint64 min, qint64 max, qint64 fallback) const;
     quint64 unsignedInteger(const QString &name, quint64 fallback) const;
     bool helpRequested() const { return m_help; }
+    // The word the command's syntax asks for before its options.
+    QString argument() const { return m_argument; }
 
     // The database to work on: --database, else TAVIMOR_DATABASE, else the default file.
     QString databaseUrl() const;
@@ -54,6 +57,7 @@ public:
 private:
     friend Options parseOptions(const CommandSyntax &syntax, const QStringList &args);
     QHash<QString, QString> m_values;
+    QString m_argument;
     bool m_help = false;
 };
 

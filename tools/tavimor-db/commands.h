@@ -8,10 +8,14 @@ namespace tavimor::cli {
 struct Command {
     CommandSyntax syntax;
     int (*run)(const Options &options);
+    // Draws text (the reports): runs under a GUI application on the offscreen platform, for the
+    // fonts; it never shows a window.
+    bool drawsText = false;
 };
 
 const Command &initCommand();
 const Command &demoCommand();
 const Command &verifyCommand();
+const Command &reportCommand();
 
 } // namespace tavimor::cli

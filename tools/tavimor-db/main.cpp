@@ -4,6 +4,8 @@
 #include "errors.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
@@ -11,7 +13,19 @@ using namespace tavimor::cli;
 
 static QList<const Command *> commands()
 {
-    return {&initCommand(), &demoCommand(), &verifyCommand()};
+    return {&initCommand(), &demoCommand(), &verifyCommand(), &reportCommand()};
+}
+
+// A command that draws text needs the fonts of a GUI application; none shows a window.
+static std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
+{
+    const QString name = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    for (const Command *c : commands())
+        if (c->syntax.name == name && c->drawsText) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QGuiApplication>(argc, argv);
+        }
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 static QString generalUsage()
@@ -27,7 +41,7 @@ static QString generalUsage()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(u"tavimor-db"_s);
     QStringList args = QCoreApplication::arguments().mid(1);
 

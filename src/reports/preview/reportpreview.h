@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <QPrinter>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QSpinBox;
+class QToolBar;
+
+namespace tavimor
+{
+class MessageService;
+}
+
+namespace tavimor::report
+{
+
+class PageView;
+class ReportLayout;
+
+// The print preview of a report: the pages under one another, drawn as they come into view,
+// with page navigation, zoom, printing through the printer dialog, page set-up and the export to
+// PDF. The layout's run must have started (ReportLayout::startRun).
+class ReportPreview : public QDialog
+{
+    Q_OBJECT
+public:
+    ReportPreview(ReportLayout &layout, MessageService &messages, QWidget *parent = nullptr);
+    ~ReportPreview() override;
+
+    PageView *pageView() const { return m_view; }
+    QPrinter &printer() { return m_printer; }
+
+public slots:
+    void print();       // the printer dialog, then the chosen pages
+    void pageSetup();   // the page set-up dialog of the printer the preview prints on
+    void exportToPdf(); // asks for a file name, then writes the PDF
+
+private:
+    void showPage(int page);
+    void showZoom(double zoom);
+    void chooseZoom(int index);
+
+    ReportLayout &m_layout;
+    MessageService &m_messages;
+    QPrinter m_printer;
+    PageView *m_view = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QAction *m_first = nullptr, *m_prior = nullptr, *m_next = nullptr, *m_last = nullptr;
+    QSpinBox *m_pageBox = nullptr;
+    QLabel *m_pageCount = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+};
+
+} // namespace tavimor::report
