@@ -11,8 +11,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 // --------------------------------------------------------------------------- bands
 
@@ -145,8 +144,7 @@ Band &Band::ruledRow(double left, double top, double bottom, const QList<Cell> &
 
 // --------------------------------------------------------------------------- text
 
-namespace
-{
+namespace {
 
 // Breaks a text into the lines it prints as, at most maxLines of them.
 QStringList breakLines(const QString &text, Wrap wrap, const QFont &font, const QFontMetricsF &metrics,

@@ -11,13 +11,11 @@
 
 class QPainter;
 
-namespace tavimor
-{
+namespace tavimor {
 class TableCursor;
 }
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 // Every report prints on A4 portrait with 10 mm margins; all measures are millimetres.
 inline constexpr double kPaperWidth = 210.0;

@@ -12,8 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 OutputResult writePdf(const BandReport &report, const QString &fileName, const QString &title,
                       const Progress &progress)

@@ -3,8 +3,7 @@
 #include <QString>
 #include <functional>
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 class BandReport;
 

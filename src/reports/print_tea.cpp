@@ -2,20 +2,14 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 Tprint_tea::Tprint_tea(TableCursor *tea_table, QObject *parent)
     : ReportLayout(u"print_tea"_s, u"老师信息表"_s, Kind::Sheet, tea_table, parent)
 {
     const TextStyle body{12};
 
-    m_report.addBand(Band::Kind::Title, 20.4)
-        .centredText({60.9, 0, 68.0, 0}, u"老 师 信 息 表"_s, {26, true})
-        .hrule(59.8, 129.9, 10.6)
-        .hrule(59.8, 129.9, 11.1)
-        .text({0, 14.6, 23.3, 0}, u"统一编号："_s, body, Wrap::None)
-        .field({23.3, 14.6, 60.0, 4.6}, u"编号"_s, body);
+    addSheetTitle({20.4, u"老 师 信 息 表"_s, 60.9, 59.8, 129.9, 10.6, u"统一编号："_s, 14.6, 23.3});
 
     Band &detail = m_report.addBand(Band::Kind::Detail, 240.8).framed(kWideRule);
     // Rows 1 to 3 leave the photo box (from 160.3 to the right border) undivided.
@@ -97,11 +91,7 @@ Tprint_tea::Tprint_tea(TableCursor *tea_table, QObject *parent)
         .text({kCellInset, 233.6, 26.0, 0}, u"评　　价："_s, body, Wrap::None)
         .field({27.0, 233.6, valueWidth, 240.8 - 233.6}, u"评价"_s, body);
 
-    // The foot of the page, under the frame, from the paper's edge.
-    const TextStyle foot{11, false, kSilver};
-    m_report.pageElements()
-        .computed({10.8, 274.4, 141.8 - 10.8 - kCellInset, 0}, labelText(), foot)
-        .computed({141.8, 274.4, 200.0 - 141.8, 0}, dateText(u"打印日期："_s), foot);
+    addSheetFoot(274.4, 141.8, 11);
 }
 
 } // namespace tavimor::report

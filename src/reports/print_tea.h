@@ -2,8 +2,7 @@
 
 #include "reportlayout.h"
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 // The teacher information sheet: one ruled A4 page for the current row of the teacher register,
 // with room for a photo and the family table.

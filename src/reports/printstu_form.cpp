@@ -2,20 +2,14 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 Tprintstu_form::Tprintstu_form(TableCursor *stu_table, QObject *parent)
     : ReportLayout(u"printstu_form"_s, u"学生信息表"_s, Kind::Sheet, stu_table, parent)
 {
     const TextStyle body{12};
 
-    m_report.addBand(Band::Kind::Title, 19.8)
-        .centredText({60.1, 0, 68.0, 0}, u"学 生 信 息 表"_s, {26, true})
-        .hrule(58.7, 129.3, 10.3)
-        .hrule(58.7, 129.3, 10.8)
-        .text({0, 14.8, 21.7, 0}, u"统一编号:"_s, body, Wrap::None)
-        .field({21.7, 14.8, 60.0, 4.6}, u"编号"_s, body);
+    addSheetTitle({19.8, u"学 生 信 息 表"_s, 60.1, 58.7, 129.3, 10.3, u"统一编号:"_s, 14.8, 21.7});
 
     Band &detail = m_report.addBand(Band::Kind::Detail, 246.3).framed(kWideRule);
     for (double y : {14.8, 29.6, 50.0, 70.1, 90.0, 129.6, 170.1, 179.9, 229.9})
@@ -65,11 +59,7 @@ Tprintstu_form::Tprintstu_form(TableCursor *stu_table, QObject *parent)
                      Cell::caption(u"费用"_s, 79.6), Cell::field(u"费用"_s, 120.1),
                      Cell::caption(u"登记日期"_s, 145.0), Cell::field(u"登记日期"_s)});
 
-    // The foot of the page, under the frame, from the paper's edge.
-    const TextStyle foot{12, false, kSilver};
-    m_report.pageElements()
-        .computed({10.8, 279.4, 143.9 - 10.8 - kCellInset, 0}, labelText(), foot)
-        .computed({143.9, 279.4, 200.0 - 143.9, 0}, dateText(u"打印日期："_s), foot);
+    addSheetFoot(279.4, 143.9, 12);
 }
 
 } // namespace tavimor::report

@@ -2,8 +2,7 @@
 
 #include "reportlayout.h"
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 // The student information sheet: one ruled A4 page for the current row of the student register.
 class Tprintstu_form : public ReportLayout

@@ -2,8 +2,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 Tprintstuaddress_form::Tprintstuaddress_form(TableCursor *stu_table, QObject *parent)
     : ReportLayout(u"printstuaddress_form"_s, u"学生通讯信息表"_s, Kind::List, stu_table, parent)

@@ -2,8 +2,7 @@
 
 #include "reportlayout.h"
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 // The student address list: one framed entry (address above name) per row of the student
 // register as it stands, in its order.

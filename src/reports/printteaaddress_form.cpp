@@ -2,8 +2,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 Tprintteaaddress_form::Tprintteaaddress_form(TableCursor *tea_table, QObject *parent)
     : ReportLayout(u"printteaaddress_form"_s, u"老师联系表"_s, Kind::List, tea_table, parent)

@@ -2,8 +2,7 @@
 
 #include "reportlayout.h"
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 // The teacher contact list: a ruled table, one line per row of the teacher register as it
 // stands, under a column header repeated on every page.

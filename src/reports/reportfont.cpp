@@ -4,8 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 QFont songFont(double pointSize, bool bold)
 {

@@ -2,8 +2,7 @@
 
 #include <QFont>
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 // The one face of the printed reports, the Song face the layouts call "宋体": AR PL UMing
 // (fonts-arphic-uming), with WenQuanYi Micro Hei where UMing is missing.

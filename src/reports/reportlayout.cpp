@@ -4,8 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 ReportLayout::ReportLayout(const QString &objectName, const QString &title, Kind kind, TableCursor *cursor,
                            QObject *parent)
@@ -51,6 +50,25 @@ void ReportLayout::addListFooter()
         .computed({4.2, 4.2, 85.2 - 4.2 - kCellInset, 0}, labelText(), foot)
         .computed({85.2, 4.2, 152.4 - 85.2, 0}, pageNumberText, foot)
         .computed({152.4, 4.2, kContentWidth - 152.4, 0}, dateText(u"打印日期:"_s), foot);
+}
+
+void ReportLayout::addSheetTitle(const SheetTitle &t)
+{
+    const TextStyle body{12};
+    m_report.addBand(Band::Kind::Title, t.height)
+        .centredText({t.titleLeft, 0, 68.0, 0}, t.title, {26, true})
+        .hrule(t.ruleLeft, t.ruleRight, t.ruleTop)
+        .hrule(t.ruleLeft, t.ruleRight, t.ruleTop + 0.5)
+        .text({0, t.numberTop, t.numberLeft, 0}, t.numberCaption, body, Wrap::None)
+        .field({t.numberLeft, t.numberTop, 60.0, 4.6}, u"编号"_s, body);
+}
+
+void ReportLayout::addSheetFoot(double top, double dateLeft, double pointSize)
+{
+    const TextStyle foot{pointSize, false, kSilver};
+    m_report.pageElements()
+        .computed({10.8, top, dateLeft - 10.8 - kCellInset, 0}, labelText(), foot)
+        .computed({dateLeft, top, kPaperWidth - kMargin - dateLeft, 0}, dateText(u"打印日期："_s), foot);
 }
 
 QString companyText(const TableCursor &company_table)

@@ -5,13 +5,11 @@
 #include <QObject>
 #include <QString>
 
-namespace tavimor
-{
+namespace tavimor {
 class TableCursor;
 }
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 // One of the program's four report layouts over a register: created once at start-up, kept
 // for the run, never shown itself (only its preview is). Its company label `comlabel` reads
@@ -58,6 +56,21 @@ protected:
     static std::function<QString(const PageContext &)> dateText(const QString &caption);
     // The page footer of both lists: the company label, "第N页" and "打印日期:" with the date.
     void addListFooter();
+
+    // The title band of both sheets: the title centred in its 68 mm box, a double underline
+    // (two rules 0.5 mm apart) and the caption of the person's number followed by the number.
+    struct SheetTitle {
+        double height;
+        QString title;
+        double titleLeft;
+        double ruleLeft, ruleRight, ruleTop;
+        QString numberCaption;
+        double numberTop, numberLeft;
+    };
+    void addSheetTitle(const SheetTitle &t);
+    // The foot of both sheets, from the paper's edge under the frame: the company label and
+    // "打印日期：" with the date, in silver.
+    void addSheetFoot(double top, double dateLeft, double pointSize);
 
     BandReport m_report;
 

@@ -17,11 +17,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::cli
-{
+namespace tavimor::cli {
 
-namespace
-{
+namespace {
 
 struct ReportKind {
     QString name;

@@ -8,11 +8,9 @@
 #include <QWheelEvent>
 #include <cmath>
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
-namespace
-{
+namespace {
 // About sixteen pages at real size.
 constexpr qsizetype kCacheBytes = 64 * 1024 * 1024;
 } // namespace

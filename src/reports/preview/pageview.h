@@ -4,8 +4,7 @@
 #include <QCache>
 #include <QImage>
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 class BandReport;
 

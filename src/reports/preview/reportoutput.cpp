@@ -15,11 +15,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
-namespace
-{
+namespace {
 
 // A progress dialog that shows only for work that takes a while and keeps the window alive
 // without repainting it for every page.

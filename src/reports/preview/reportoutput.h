@@ -5,13 +5,11 @@
 class QPrinter;
 class QWidget;
 
-namespace tavimor
-{
+namespace tavimor {
 class MessageService;
 }
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 class ReportLayout;
 

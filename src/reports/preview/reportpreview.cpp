@@ -20,11 +20,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
-namespace
-{
+namespace {
 
 struct ZoomChoice {
     QString text;

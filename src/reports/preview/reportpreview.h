@@ -10,13 +10,11 @@ class QLabel;
 class QSpinBox;
 class QToolBar;
 
-namespace tavimor
-{
+namespace tavimor {
 class MessageService;
 }
 
-namespace tavimor::report
-{
+namespace tavimor::report {
 
 class PageView;
 class ReportLayout;
