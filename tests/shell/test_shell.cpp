@@ -10,6 +10,7 @@
 #include "shell/pendingcommands.h"
 #include "shell/startup.h"
 #include "students/editstu_form.h"
+#include "teaching/teachrecord_form.h"
 #include "teachers/edittea_form.h"
 #include "commandregistry.h"
 #include "scriptedmessages.h"
@@ -922,7 +923,7 @@ void TestShell::commandsWithoutPermission()
     QVERIFY(opensEditor(editstu_form, [] { main_form->viewRecord(); }));
     main_form->showAllRecords();
     QCOMPARE(DM->stu_table->recordCount(), 2);
-    main_form->openTeachingRecords();
+    QVERIFY(opensEditor(g_program->windows().teachrecord_form, [] { main_form->openTeachingRecords(); }));
     QTimer::singleShot(0, about_form, [] {
         QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
         QApplication::sendEvent(about_form->Shape1, &right);

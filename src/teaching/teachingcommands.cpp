@@ -1,0 +1,22 @@
+#include "teachingcommands.h"
+
+#include "commandregistry.h"
+#include "editteachrecord_form.h"
+#include "teachrecord_form.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tavimor
+{
+
+void registerTeachingCommands(CommandRegistry &commands, TDM &, Tteachrecord_form &list,
+                              Teditteachrecord_form &editor, const TeachingSideSource &side)
+{
+    list.setSideSource(side);
+    editor.setSideSource(side);
+    CommandRegistry *registry = &commands;
+    list.setPermissionCheck([registry](const QString &column) { return registry->haspermission(column); });
+    commands.add(u"openTeachingRecords"_s, [&list] { list.exec(); });
+}
+
+} // namespace tavimor
