@@ -167,9 +167,10 @@ void Teditteachrecord_form::buildChoiceList()
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     DBGrid1->verticalHeader()->setFixedWidth(14);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DBGrid1->setToolTip(u"请双击选择一位"_s);
     DBGrid1->setGeometry(kLabel1, kNormalHeight, kWidth - 2 * kLabel1, kChoiceHeight - kNormalHeight - 8);
-    const int widths[] = {56, 70, 100, 120};
+    const int widths[] = {48, 72, 96, 120};
     for (int c = 0; c < 4; ++c)
         DBGrid1->setColumnWidth(c, widths[c]);
 }
@@ -206,23 +207,23 @@ void Teditteachrecord_form::setSideSource(TeachingSideSource side)
 
 void Teditteachrecord_form::setnotreadonly()
 {
-    for (QWidget *w : {static_cast<QWidget *>(stuname_dbcb), static_cast<QWidget *>(teachername_dbcb),
-                       static_cast<QWidget *>(first_dbdtp), static_cast<QWidget *>(teachsubject_dbcb),
-                       static_cast<QWidget *>(teachtime_dbedit)})
-        w->setEnabled(true);
-    teachnumber_dbedit->setReadOnly(false);
-    // The phone can be corrected by hand in add and change modes, also after a view.
-    tel_dbedit->setReadOnly(false);
+    setRecordControlsChangeable(true);
 }
 
 void Teditteachrecord_form::setreadonly()
 {
+    setRecordControlsChangeable(false);
+}
+
+void Teditteachrecord_form::setRecordControlsChangeable(bool on)
+{
     for (QWidget *w : {static_cast<QWidget *>(stuname_dbcb), static_cast<QWidget *>(teachername_dbcb),
                        static_cast<QWidget *>(first_dbdtp), static_cast<QWidget *>(teachsubject_dbcb),
                        static_cast<QWidget *>(teachtime_dbedit)})
-        w->setEnabled(false);
-    teachnumber_dbedit->setReadOnly(true);
-    tel_dbedit->setReadOnly(true);
+        w->setEnabled(on);
+    teachnumber_dbedit->setReadOnly(!on);
+    // The phone can be corrected by hand in add and change modes, also after a view.
+    tel_dbedit->setReadOnly(!on);
 }
 
 // =============================================================================== showing, closing
@@ -382,7 +383,7 @@ void Teditteachrecord_form::lookUpPartner()
         showChoiceList(false);
         setPartner(m_candidates.first());
     } else {
-        m_partner = {};
+        setPartner({}); // no phone of an earlier partner while a choice is pending
         m_dm.Message1->messageBox(u"系统中发现有两个["_s + name + u"],请选择确认"_s + who + u"!"_s,
                                   MessageService::Kind::Warning, MessageService::Buttons::Ok);
         showChoiceList(true);

@@ -94,6 +94,7 @@ private:
     void layOutControls();
     void buildChoiceList();
     void connectCommands();
+    void setRecordControlsChangeable(bool on);
 
     DBComboBox *partnerBox() const;
     TableCursor *fixedRegister() const;

@@ -69,7 +69,7 @@ Tteachrecord_form::Tteachrecord_form(TDM &dm, QWidget *parent)
     v->setSpacing(6);
     v->addWidget(DBGrid1, 1);
     v->addLayout(buttons);
-    setFixedSize(640, 300);
+    setFixedSize(800, 300);
     connectCommands();
 }
 
