@@ -209,10 +209,12 @@ struct BandReport::Painting {
         bool bold;
         QFont font;
         QFontMetricsF metrics;
+        double widest; // no character is wider: a short text fits without measuring it
     };
     QList<Face> faces;
     const Face *current = nullptr;
-    QColor color;
+    QColor color;          // of the text pen; invalid while a rule's pen is set
+    double ruleWidth = -1; // of the rule pen; negative while the text pen is set
 
     Painting(QPainter &p, const PageContext &c)
         : painter(p), dotsPerMm(p.device()->logicalDpiX() / 25.4), context(c)
@@ -230,7 +232,8 @@ struct BandReport::Painting {
                 face = &f;
         if (!face) {
             QFont font = songFont(style.pointSize, style.bold);
-            faces.append(Face{style.pointSize, style.bold, font, QFontMetricsF(font, painter.device())});
+            const QFontMetricsF metrics(font, painter.device());
+            faces.append(Face{style.pointSize, style.bold, font, metrics, metrics.maxWidth()});
             face = &faces.last();
             current = nullptr; // the list may have moved
         }
@@ -241,6 +244,7 @@ struct BandReport::Painting {
         if (style.color != color) {
             painter.setPen(style.color);
             color = style.color;
+            ruleWidth = -1;
         }
         return *face;
     }
@@ -253,6 +257,12 @@ struct BandReport::Painting {
         const double left = dots(boxMm.left());
         const double width = dots(boxMm.width());
         const double top = dots(boxMm.top());
+        // Most values are one short line: drawn at once, without breaking them into lines.
+        if (!centred && (wrap == Wrap::Words || wrap == Wrap::None) && !text.contains(u'\n') &&
+            !text.contains(u'\r') && (wrap == Wrap::None || text.size() * face.widest <= width)) {
+            painter.drawText(QPointF(left, top + face.metrics.ascent()), text);
+            return;
+        }
         const double bottom = boxMm.height() > 0 ? dots(boxMm.bottom()) : std::numeric_limits<double>::max();
         const double spacing = face.metrics.lineSpacing();
         const double ascent = face.metrics.ascent();
@@ -274,8 +284,10 @@ struct BandReport::Painting {
 
     void pen(double widthMm)
     {
-        QPen pen(Qt::black, dots(widthMm), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-        painter.setPen(pen);
+        if (widthMm == ruleWidth)
+            return;
+        painter.setPen(QPen(Qt::black, dots(widthMm), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        ruleWidth = widthMm;
         color = QColor(); // the text colour must be set again
     }
 };
@@ -415,7 +427,6 @@ void BandReport::drawElement(Painting &p, const Element &e, double left, double 
         break;
     case Element::Kind::Box:
         p.pen(e.lineWidth);
-        p.painter.setBrush(Qt::NoBrush);
         p.painter.drawRect(QRectF(p.point(box.left(), box.top()), p.point(box.right(), box.bottom())));
         break;
     }
@@ -425,7 +436,6 @@ void BandReport::drawBand(Painting &p, const Band &band, double top, int row) co
 {
     if (band.frameWidth() > 0) {
         p.pen(band.frameWidth());
-        p.painter.setBrush(Qt::NoBrush);
         p.painter.drawRect(
             QRectF(p.point(kMargin, top), p.point(kMargin + kContentWidth, top + band.height())));
     }
@@ -438,6 +448,7 @@ void BandReport::drawPage(QPainter &painter, int page) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setBrush(Qt::NoBrush); // frames and boxes are outlines
     Painting p(painter, {page + 1, pageCount(), m_printDate});
 
     double y = kMargin;

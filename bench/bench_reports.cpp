@@ -1,0 +1,305 @@
+// bench_reports --database BIG --reference SMALL [--repeat N] [--pages N]
+//
+// The reports on a large database (made with `tavimor-db demo`, e.g. 1,000,000 students and
+// 200,000 teachers) against references in the same run:
+//   preview - the student address list's preview window until its first page is drawn, on BIG
+//             against SMALL (a database of a few hundred students); the register is open
+//             beforehand, as in the program
+//   pdf     - the teacher contact list exported to PDF, against a bare loop that draws the same
+//             page (the same rules and texts with straight QPainter calls) into a QPdfWriter;
+//             both rates, their ratio, and the resident memory a quarter of the way and at the end
+// --pages N stops both PDF runs after N pages (a shorter run; the export is then cancelled). The
+// last line is
+//   preview_ratio=… pdf_ratio=… pdf_cpu_ratio=… pdf_pages_per_s=… bare_pages_per_s=… rss_quarter_mb=…
+//   rss_end_mb=… peak_mb=…
+#include "database.h"
+#include "errors.h"
+#include "messages.h"
+#include "pageview.h"
+#include "pdfoutput.h"
+#include "printstuaddress_form.h"
+#include "printteaaddress_form.h"
+#include "reportfont.h"
+#include "reportpreview.h"
+#include "tablecursor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tavimor;
+using namespace tavimor::report;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
+}
+
+// A line of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double statusMb(const char *key)
+{
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// The register as the program holds it: a cursor on its own connection, open on the whole table.
+struct Register {
+    QString connection;
+    std::unique_ptr<TableCursor> cursor;
+    Register(const QString &url, const QString &name, const QString &table) : connection(name)
+    {
+        openDatabase(url, connection);
+        cursor = std::make_unique<TableCursor>(connection, table);
+        cursor->open();
+    }
+    ~Register()
+    {
+        cursor.reset();
+        closeDatabase(connection);
+    }
+};
+
+// The benchmark shows no message.
+class NoMessages : public MessageService
+{
+public:
+    void information(const QString &) override {}
+    int messageBox(const QString &, Kind, Buttons) override { return Ok; }
+    int plainBox(const QString &, const QString &, Kind, Buttons) override { return Ok; }
+    void errorReport(const QString &) override {}
+};
+
+// Milliseconds from asking for the address list's preview to its first page drawn.
+double previewFirstPage(TableCursor *stu_table)
+{
+    QElapsedTimer t;
+    t.start();
+    Tprintstuaddress_form list(stu_table);
+    list.startRun();
+    NoMessages messages;
+    ReportPreview preview(list, messages);
+    preview.resize(900, 1000);
+    preview.show();
+    while (preview.pageView()->pagesDrawn() == 0)
+        QCoreApplication::processEvents();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    preview.hide();
+    return ms;
+}
+
+// Processor time of this process in seconds: the work done, whatever else the machine runs.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Rate {
+    int pages = 0;
+    double seconds = 0;
+    double cpu = 0;
+    double rssQuarter = 0, rssEnd = 0;
+    double perSecond() const { return seconds > 0 ? pages / seconds : 0; }
+    double perCpuSecond() const { return cpu > 0 ? pages / cpu : 0; }
+};
+
+Rate exportContacts(TableCursor *tea_table, const QString &file, int limit)
+{
+    Tprintteaaddress_form list(tea_table);
+    list.setComlabel(u"家教服务中心\n电话:01000000000"_s);
+    list.startRun();
+    const int pages =
+        limit > 0 ? std::min(limit, list.QuickRep1().pageCount()) : list.QuickRep1().pageCount();
+    Rate rate;
+    QElapsedTimer t;
+    t.start();
+    const double cpu = cpuSeconds();
+    writePdf(list.QuickRep1(), file, list.title(), [&](int done, int) {
+        if (done == pages / 4)
+            rate.rssQuarter = statusMb("VmRSS:");
+        rate.pages = done;
+        return done < pages;
+    });
+    rate.seconds = double(t.nsecsElapsed()) / 1e9;
+    rate.cpu = cpuSeconds() - cpu;
+    rate.rssEnd = statusMb("VmRSS:");
+    return rate;
+}
+
+// The same page drawn with straight QPainter calls: title on the first page, the framed header,
+// 41 framed lines with three rules and four texts each, the footer's three texts.
+Rate bareLoop(const QString &file, int pages, const QList<QStringList> &lines)
+{
+    QElapsedTimer t;
+    t.start();
+    const double cpu = cpuSeconds();
+    QPdfWriter writer(file);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPainter p(&writer);
+    const double mm = writer.logicalDpiX() / 25.4;
+    auto at = [mm](double x, double y) { return QPointF(x * mm, y * mm); };
+    const QFont title = songFont(26, true), body = songFont(11);
+    const double ascent = QFontMetricsF(body, &writer).ascent();
+    const double rules[] = {35.2, 84.9, 140.0};
+    const double values[] = {1.9, 37.8, 87.6, 142.1};
+    const QStringList header{u"姓名"_s, u"现居电话"_s, u"手机"_s, u"OICQ号码"_s};
+    const double headerAt[] = {13.0, 50.8, 106.9, 158.8};
+    const QPen pen(Qt::black, 0.25 * mm);
+    int line = 0;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        double y = 10.0;
+        if (page == 0) {
+            p.setFont(title);
+            p.setPen(Qt::black);
+            p.drawText(QRectF(at(10, 10), at(200, 20.6)), Qt::AlignHCenter | Qt::AlignTop, u"老师联系表"_s);
+            y += 10.6;
+        }
+        const int rows = page == 0 ? 39 : 41;
+        p.setPen(pen);
+        p.drawRect(QRectF(at(10, y), at(200, y + 6.6)));
+        for (double x : rules)
+            p.drawLine(at(10 + x, y), at(10 + x, y + 6.6));
+        p.setFont(body);
+        for (int c = 0; c < 4; ++c)
+            p.drawText(at(10 + headerAt[c], y + 1.0) + QPointF(0, ascent), header.at(c));
+        y += 6.6;
+        for (int r = 0; r < rows; ++r, ++line) {
+            p.setPen(pen);
+            p.drawRect(QRectF(at(10, y), at(200, y + 6.3)));
+            for (double x : rules)
+                p.drawLine(at(10 + x, y), at(10 + x, y + 6.3));
+            p.setPen(Qt::black);
+            const QStringList &texts = lines.at(line % lines.size());
+            for (int c = 0; c < 4; ++c)
+                p.drawText(at(10 + values[c], y + 1.0) + QPointF(0, ascent), texts.at(c));
+            y += 6.3;
+        }
+        p.setPen(QColor(192, 192, 192));
+        p.drawText(at(14.2, 280.6) + QPointF(0, ascent), u"家教服务中心"_s);
+        p.drawText(at(95.2, 280.6) + QPointF(0, ascent), u"第%1页"_s.arg(page + 1));
+        p.drawText(at(162.4, 280.6) + QPointF(0, ascent), u"打印日期:2024-05-06"_s);
+    }
+    p.end();
+    Rate rate;
+    rate.pages = pages;
+    rate.seconds = double(t.nsecsElapsed()) / 1e9;
+    rate.cpu = cpuSeconds() - cpu;
+    return rate;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString big, small;
+    int repeat = 5;
+    int pageLimit = 0;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == u"--database"_s)
+            big = args.at(i + 1);
+        else if (args.at(i) == u"--reference"_s)
+            small = args.at(i + 1);
+        else if (args.at(i) == u"--repeat"_s)
+            repeat = std::max(1, args.at(i + 1).toInt());
+        else if (args.at(i) == u"--pages"_s)
+            pageLimit = args.at(i + 1).toInt();
+    }
+    if (big.isEmpty() || small.isEmpty()) {
+        out() << "usage: bench_reports --database BIG --reference SMALL [--repeat N] [--pages N]\n";
+        return 2;
+    }
+    try {
+        QElapsedTimer t;
+        t.start();
+        Register bigStudents(big, u"bench-big"_s, u"客户资料表"_s);
+        out() << "students: " << bigStudents.cursor->recordCount() << " (register opened in " << t.elapsed()
+              << " ms, not timed below)\n";
+        Register smallStudents(small, u"bench-small"_s, u"客户资料表"_s);
+        out() << "reference students: " << smallStudents.cursor->recordCount() << "\n";
+
+        previewFirstPage(smallStudents.cursor.get()); // fonts and caches warm
+        QList<double> smallMs, bigMs;
+        for (int i = 0; i < repeat; ++i) {
+            smallMs << previewFirstPage(smallStudents.cursor.get());
+            bigMs << previewFirstPage(bigStudents.cursor.get());
+        }
+        const double previewRatio = median(bigMs) / median(smallMs);
+        out() << "preview first page: " << median(bigMs) << " ms at " << bigStudents.cursor->recordCount()
+              << " students (" << Tprintstuaddress_form(bigStudents.cursor.get()).QuickRep1().pageCount()
+              << " pages), " << median(smallMs) << " ms at " << smallStudents.cursor->recordCount()
+              << ", ratio " << previewRatio << "\n"
+              << Qt::flush;
+
+        Register teachers(big, u"bench-teachers"_s, u"员工表"_s);
+        QTemporaryDir dir;
+        QList<QStringList> lines;
+        for (int r = 0; r < 41; ++r) {
+            QStringList line;
+            for (const QString &column : {u"姓名"_s, u"现居电话"_s, u"手机"_s, u"QQ号码"_s})
+                line << teachers.cursor->valueAt(r, teachers.cursor->columnIndex(column)).toString();
+            lines << line;
+        }
+        // Taken in turns, the better of two runs each: a machine shared with other work slows
+        // whichever run it happens to meet.
+        Rate ours, bare;
+        for (int round = 0; round < 2; ++round) {
+            const Rate o = exportContacts(teachers.cursor.get(), dir.filePath(u"contacts.pdf"_s), pageLimit);
+            const Rate b = bareLoop(dir.filePath(u"bare.pdf"_s), o.pages, lines);
+            if (round == 0 || o.seconds < ours.seconds)
+                ours = o;
+            if (round == 0 || b.seconds < bare.seconds)
+                bare = b;
+        }
+        out() << "pdf export: " << ours.pages << " pages of " << teachers.cursor->recordCount()
+              << " teachers in " << ours.seconds << " s (" << ours.perSecond() << " pages/s), processor "
+              << ours.cpu << " s (" << ours.perCpuSecond() << " pages/s)\n";
+        const double pdfRatio = ours.perSecond() / bare.perSecond();
+        const double pdfCpuRatio = ours.perCpuSecond() / bare.perCpuSecond();
+        out() << "bare loop: " << bare.pages << " pages in " << bare.seconds << " s (" << bare.perSecond()
+              << " pages/s), processor " << bare.cpu << " s (" << bare.perCpuSecond() << " pages/s)\n";
+        out() << "export/bare page rate: " << pdfRatio << " by the clock, " << pdfCpuRatio
+              << " by processor time\n";
+        out() << "memory: " << ours.rssQuarter << " MiB a quarter of the way, " << ours.rssEnd
+              << " MiB at the end, peak " << statusMb("VmHWM:") << " MiB\n";
+        out() << "preview_ratio=" << previewRatio << " pdf_ratio=" << pdfRatio
+              << " pdf_cpu_ratio=" << pdfCpuRatio << " pdf_pages_per_s=" << ours.perSecond()
+              << " bare_pages_per_s=" << bare.perSecond() << " rss_quarter_mb=" << ours.rssQuarter
+              << " rss_end_mb=" << ours.rssEnd << " peak_mb=" << statusMb("VmHWM:") << "\n";
+    } catch (const DatabaseError &e) {
+        out() << "bench_reports: " << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
