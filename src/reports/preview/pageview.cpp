@@ -56,6 +56,11 @@ void PageView::setCurrentPage(int page)
 void PageView::setZoom(double zoom)
 {
     m_fit = Fit::None;
+    applyZoom(zoom);
+}
+
+void PageView::applyZoom(double zoom)
+{
     zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     if (zoom == m_zoom)
         return;
@@ -93,9 +98,7 @@ void PageView::applyFit()
     double zoom = room.width() / (kPaperWidth * paperDots);
     if (m_fit == Fit::WholePage)
         zoom = std::min(zoom, room.height() / (kPaperHeight * paperDots));
-    const Fit fit = m_fit;
-    setZoom(zoom);
-    m_fit = fit;
+    applyZoom(zoom);
 }
 
 void PageView::updateScrollBars()

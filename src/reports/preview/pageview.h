@@ -52,6 +52,7 @@ private:
     QSize pageSize() const;
     qint64 pageStride() const { return pageSize().height() + kGap; }
     void applyFit();
+    void applyZoom(double zoom); // keeps the fit
     void updateScrollBars();
     void updateCurrent();
     QImage pageImage(int page);

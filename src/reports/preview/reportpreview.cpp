@@ -16,7 +16,9 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,28 +60,31 @@ ReportPreview::ReportPreview(ReportLayout &layout, MessageService &messages, QWi
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(u"preview_toolbar"_s);
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto action = [this](const QString &name, const QString &text, QStyle::StandardPixmap icon,
-                         const QKeySequence &key = {}) {
-        QAction *a = m_toolBar->addAction(style()->standardIcon(icon), text);
+    // The commands in words; page turning and zoom as icons (their words in the tooltip).
+    auto action = [this](const QString &name, const QString &text, const QKeySequence &key = {},
+                         std::optional<QStyle::StandardPixmap> icon = std::nullopt) {
+        QAction *a = m_toolBar->addAction(text);
         a->setObjectName(name);
         if (!key.isEmpty())
             a->setShortcut(key);
+        if (icon) {
+            a->setIcon(style()->standardIcon(*icon));
+            if (auto *button = qobject_cast<QToolButton *>(m_toolBar->widgetForAction(a)))
+                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
         return a;
     };
 
-    QAction *printAction =
-        action(u"print_action"_s, u"打印"_s, QStyle::SP_DialogSaveButton, QKeySequence::Print);
-    printAction->setIcon(QIcon::fromTheme(u"document-print"_s, printAction->icon()));
+    QAction *printAction = action(u"print_action"_s, u"打印"_s, QKeySequence::Print);
     connect(printAction, &QAction::triggered, this, &ReportPreview::print);
-    QAction *setup = action(u"pagesetup_action"_s, u"页面设置"_s, QStyle::SP_FileDialogDetailedView);
+    QAction *setup = action(u"pagesetup_action"_s, u"页面设置"_s);
     connect(setup, &QAction::triggered, this, &ReportPreview::pageSetup);
-    QAction *pdf = action(u"exportpdf_action"_s, u"导出PDF"_s, QStyle::SP_DriveFDIcon);
+    QAction *pdf = action(u"exportpdf_action"_s, u"导出PDF"_s);
     connect(pdf, &QAction::triggered, this, &ReportPreview::exportToPdf);
     m_toolBar->addSeparator();
 
-    m_first = action(u"firstpage_action"_s, u"首页"_s, QStyle::SP_MediaSkipBackward, Qt::CTRL | Qt::Key_Home);
-    m_prior = action(u"priorpage_action"_s, u"上一页"_s, QStyle::SP_MediaSeekBackward);
+    m_first = action(u"firstpage_action"_s, u"首页"_s, Qt::CTRL | Qt::Key_Home, QStyle::SP_MediaSkipBackward);
+    m_prior = action(u"priorpage_action"_s, u"上一页"_s, {}, QStyle::SP_MediaSeekBackward);
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(u"page_box"_s);
     m_pageBox->setRange(1, pages);
@@ -91,8 +96,8 @@ ReportPreview::ReportPreview(ReportLayout &layout, MessageService &messages, QWi
     m_pageCount = new QLabel(u" 共 %1 页 "_s.arg(pages), this);
     m_pageCount->setObjectName(u"pagecount_label"_s);
     m_toolBar->addWidget(m_pageCount);
-    m_next = action(u"nextpage_action"_s, u"下一页"_s, QStyle::SP_MediaSeekForward);
-    m_last = action(u"lastpage_action"_s, u"末页"_s, QStyle::SP_MediaSkipForward, Qt::CTRL | Qt::Key_End);
+    m_next = action(u"nextpage_action"_s, u"下一页"_s, {}, QStyle::SP_MediaSeekForward);
+    m_last = action(u"lastpage_action"_s, u"末页"_s, Qt::CTRL | Qt::Key_End, QStyle::SP_MediaSkipForward);
     connect(m_first, &QAction::triggered, this, [this] { m_view->setCurrentPage(0); });
     connect(m_prior, &QAction::triggered, this,
             [this] { m_view->setCurrentPage(m_view->currentPage() - 1); });
@@ -101,19 +106,19 @@ ReportPreview::ReportPreview(ReportLayout &layout, MessageService &messages, QWi
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) { m_view->setCurrentPage(page - 1); });
     m_toolBar->addSeparator();
 
-    QAction *zoomOut = action(u"zoomout_action"_s, u"缩小"_s, QStyle::SP_ArrowDown, QKeySequence::ZoomOut);
+    QAction *zoomOut = action(u"zoomout_action"_s, u"缩小"_s, QKeySequence::ZoomOut);
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName(u"zoom_box"_s);
     for (const ZoomChoice &c : zoomChoices())
         m_zoomBox->addItem(c.text);
     m_toolBar->addWidget(m_zoomBox);
-    QAction *zoomIn = action(u"zoomin_action"_s, u"放大"_s, QStyle::SP_ArrowUp, QKeySequence::ZoomIn);
+    QAction *zoomIn = action(u"zoomin_action"_s, u"放大"_s, QKeySequence::ZoomIn);
     connect(zoomOut, &QAction::triggered, m_view, &PageView::zoomOut);
     connect(zoomIn, &QAction::triggered, m_view, &PageView::zoomIn);
     connect(m_zoomBox, &QComboBox::activated, this, &ReportPreview::chooseZoom);
     m_toolBar->addSeparator();
 
-    QAction *close = action(u"close_action"_s, u"关闭"_s, QStyle::SP_DialogCloseButton);
+    QAction *close = action(u"close_action"_s, u"关闭"_s);
     connect(close, &QAction::triggered, this, &QDialog::reject);
 
     connect(m_view, &PageView::currentPageChanged, this, &ReportPreview::showPage);
