@@ -7,14 +7,13 @@
 //   filter - a search filter switched on             vs  the same WHERE
 // and the memory the open cursor holds. The last line is
 //   open_ratio=… filter_ratio=… cursor_mb=…
+#include "benchkit.h"
 #include "database.h"
 #include "errors.h"
 #include "tablecursor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -23,8 +22,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
+using tavimor::bench::median;
+using tavimor::bench::residentMb;
+using tavimor::bench::runSqlite3;
 
-namespace {
+namespace
+{
 
 const QString kTable = u"客户资料表"_s;
 const QString kFilter = u"学生姓名 like '%王%' and 登记日期>#2020-01-01#"_s;
@@ -46,50 +49,13 @@ double ms(const std::function<void()> &f)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
-}
-
-// Resident memory of this process in MiB.
-double residentMb()
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-// The sqlite3 command running `sql` on the file, its output thrown away.
-double sqlite3Ms(const QString &file, const QString &sql)
-{
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    p.start(u"sqlite3"_s, {u"-readonly"_s, file, sql});
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw DatabaseError(u"sqlite3 failed: "_s + QString::fromUtf8(p.readAllStandardError()) + p.errorString());
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
-    int repeat = 5;
-    const qsizetype r = args.indexOf(u"--repeat"_s);
-    if (r >= 0 && r + 1 < args.size()) {
-        repeat = std::max(1, args.at(r + 1).toInt());
-        args.remove(r, 2);
-    }
+    const int repeat = bench::takeRepeat(args);
     if (!args.contains(u"--database"_s) && !args.contains(u"--help"_s)) {
         QTextStream(stderr) << "usage: bench_cursor --database FILE [--repeat N]\n";
         return 2;
@@ -109,17 +75,18 @@ int main(int argc, char *argv[])
         }
         out() << "database: " << parsed.display() << ", " << rows << " students, " << repeat << " runs\n";
         if (rows < 1'000'000)
-            out() << "note: the goals are set for 1,000,000 students (tavimor-db demo --students 1000000 …)\n";
+            out()
+                << "note: the goals are set for 1,000,000 students (tavimor-db demo --students 1000000 …)\n";
 
         // Warm the file into the page cache once, as a register that is in use would be.
-        sqlite3Ms(parsed.path, u"select count(*) from \"客户资料表\" where \"学生姓名\" like '%%';"_s);
+        runSqlite3(parsed.path, u"select count(*) from \"客户资料表\" where \"学生姓名\" like '%%';"_s);
 
         QList<double> refOpen, curOpen, curLast, refFilter, curFilter;
         double cursorMb = 0, estimateMb = 0;
         qint64 matches = 0;
         for (int i = 0; i < repeat; ++i) {
-            refOpen << sqlite3Ms(parsed.path, kOpenSql);
-            refFilter << sqlite3Ms(parsed.path, kFilterSql);
+            refOpen << runSqlite3(parsed.path, kOpenSql);
+            refFilter << runSqlite3(parsed.path, kFilterSql);
 
             const double before = residentMb();
             auto cursor = std::make_unique<TableCursor>(conn, kTable);
@@ -143,7 +110,8 @@ int main(int argc, char *argv[])
                 cursor->valueAt(0, 0);
             });
             matches = cursor->recordCount();
-            if (cursor->currentRow() != 0 || cursor->valueAt(0, cursor->columnIndex(u"学生姓名"_s)).toString().isEmpty())
+            if (cursor->currentRow() != 0 ||
+                cursor->valueAt(0, cursor->columnIndex(u"学生姓名"_s)).toString().isEmpty())
                 throw DatabaseError(u"the filtered cursor does not stand on its first row"_s);
         }
         closeDatabase(conn);

@@ -13,6 +13,9 @@
 #include "selectcourse_form.h"
 #include "selectduixiang_form.h"
 #include "selecttime_form.h"
+#include "search/searchcommands.h"
+#include "search/stuquery_form.h"
+#include "search/teaquery_form.h"
 #include "students/editstu_form.h"
 #include "students/studentcommands.h"
 #include "teachers/edittea_form.h"
@@ -125,6 +128,8 @@ void Program::createWindows()
     create(w.selecttime_form, dm);
     create(w.selectduixiang_form, dm);
     create(w.selectcourse_form, dm);
+    create(w.stuquery_form, dm);
+    create(w.teaquery_form, dm);
     create(w.about_form);
 
     // What each window opens or shows.
@@ -133,6 +138,8 @@ void Program::createWindows()
     w.about_form->setCentredOver(w.main_form);
     w.editstu_form->setChoices(w.selectcourse_form, w.selecttime_form);
     w.edittea_form->setChoices(w.selectcourse_form, w.selectduixiang_form, w.selecttime_form);
+    w.stuquery_form->setChoices(w.selectcourse_form, w.selecttime_form);
+    w.teaquery_form->setChoices(w.selectcourse_form, w.selectduixiang_form, w.selecttime_form);
     w.teachrecord_form->setEditor(w.editteachrecord_form);
     w.editteachrecord_form->setChoices(w.selecttime_form);
 }
@@ -145,6 +152,7 @@ void Program::registerCommands()
         [main](const QString &column, const QString &refusal) { return main->haspermission(column, refusal); });
     registerStudentCommands(commands, *m_dm, *m_windows.editstu_form);
     registerTeacherCommands(commands, *m_dm, *m_windows.edittea_form);
+    registerSearchCommands(commands, *m_windows.stuquery_form, *m_windows.teaquery_form);
     registerTeachingCommands(commands, *m_dm, *m_windows.teachrecord_form, *m_windows.editteachrecord_form, [main] {
         switch (main->showingRegister()) {
         case Tmain_form::Register::Students:

@@ -23,6 +23,8 @@ class Tmain_form;
 class Tselectcourse_form;
 class Tselectduixiang_form;
 class Tselecttime_form;
+class Tstuquery_form;
+class Tteaquery_form;
 class Tteachrecord_form;
 
 struct StartupOptions {
@@ -43,6 +45,8 @@ struct Windows {
     Tselecttime_form *selecttime_form = nullptr;
     Tselectduixiang_form *selectduixiang_form = nullptr;
     Tselectcourse_form *selectcourse_form = nullptr;
+    Tstuquery_form *stuquery_form = nullptr;
+    Tteaquery_form *teaquery_form = nullptr;
     Tabout_form *about_form = nullptr;
 };
 

@@ -1,9 +1,11 @@
 // The two search dialogs, driven through their widgets: the filter text they build, the rows it
 // leaves in the register on each engine, clearing and leaving, the pop-ups and the digit boxes.
+#include "commandregistry.h"
 #include "dbcontrols.h"
 #include "dm.h"
 #include "dmfixture.h"
 #include "look.h"
+#include "search/searchcommands.h"
 #include "search/stuquery_form.h"
 #include "search/teaquery_form.h"
 #include "selectcourse_form.h"
@@ -208,6 +210,8 @@ private slots:
     void popups();
     void digitsOnly_data();
     void digitsOnly();
+    void commands_data();
+    void commands();
     void screenshots();
 };
 
@@ -613,6 +617,53 @@ void TestSearch::digitsOnly()
     open(d);
     fill(d, {{field, u"12x3 4-5王X\b"_s}});
     QCOMPARE(textOf(d->findChild<QWidget *>(field)), u"1234"_s);
+}
+
+// ------------------------------------------------------------------------------ commands
+
+void TestSearch::commands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("permission");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QString>("opens");
+    for (bool allowed : {true, false}) {
+        const QString suffix = allowed ? u", allowed"_s : u", refused"_s;
+        QTest::newRow(qPrintable(u"students"_s + suffix))
+            << u"searchStudents"_s << u"学生查询"_s << allowed << u"stuquery_form"_s;
+        QTest::newRow(qPrintable(u"teachers"_s + suffix))
+            << u"searchTeachers"_s << u"老师查询"_s << allowed << u"teaquery_form"_s;
+    }
+}
+
+// Each search command asks its permission first and opens its dialog modally only when it holds.
+void TestSearch::commands()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, permission);
+    QFETCH(bool, allowed);
+    QFETCH(QString, opens);
+    SearchFixture f;
+    CommandRegistry registry(f.dm->Message1);
+    QStringList asked;
+    registry.setPermissionCheck([&](const QString &column, const QString &) {
+        asked << column;
+        return allowed;
+    });
+    registerSearchCommands(registry, *f.students, *f.teachers);
+
+    QString shown;
+    QObject whileThisTestRuns;
+    QTimer::singleShot(0, &whileThisTestRuns, [&] {
+        if (auto *d = qobject_cast<SearchDialog *>(QApplication::activeModalWidget())) {
+            shown = d->objectName();
+            d->BitBtn3->click();
+        }
+    });
+    QVERIFY(registry.run(command));
+    QCOMPARE(asked, QStringList{permission});
+    QCOMPARE(shown, allowed ? opens : QString());
+    QVERIFY(!f.students->isVisible() && !f.teachers->isVisible());
 }
 
 // ------------------------------------------------------------------------------ a look

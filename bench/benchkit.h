@@ -1,0 +1,70 @@
+#pragma once
+
+// What the benchmark programs share: the run count of the command line, the sqlite3 command as
+// the reference, the median of a few runs and the memory of this process.
+
+#include "errors.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tavimor::bench
+{
+
+inline double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
+}
+
+// Resident memory of this process in MiB (0 where /proc is missing).
+inline double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// Takes "--repeat N" out of args; fallback when it is not there.
+inline int takeRepeat(QStringList &args, int fallback = 5)
+{
+    const qsizetype r = args.indexOf(QStringLiteral("--repeat"));
+    if (r < 0 || r + 1 >= args.size())
+        return fallback;
+    const int repeat = std::max(1, args.at(r + 1).toInt());
+    args.remove(r, 2);
+    return repeat;
+}
+
+// The sqlite3 command running sql on the file read-only: milliseconds until it ends. Its output
+// goes to output when given, else nowhere.
+inline double runSqlite3(const QString &file, const QString &sql, QByteArray *output = nullptr)
+{
+    QProcess p;
+    if (!output)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, sql});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw DatabaseError(QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(p.readAllStandardError()) +
+                            p.errorString());
+    const double elapsed = double(t.nsecsElapsed()) / 1e6;
+    if (output)
+        *output = p.readAllStandardOutput();
+    return elapsed;
+}
+
+} // namespace tavimor::bench
