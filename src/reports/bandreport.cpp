@@ -445,7 +445,12 @@ void BandReport::drawBand(Painting &p, const Band &band, double top, int row) co
 
 void BandReport::drawPage(QPainter &painter, int page) const
 {
-    painter.save();
+    // The painter's state comes back however the page ends (rows that cannot be read throw).
+    struct Saved {
+        QPainter &p;
+        explicit Saved(QPainter &painter) : p(painter) { p.save(); }
+        ~Saved() { p.restore(); }
+    } saved(painter);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setBrush(Qt::NoBrush); // frames and boxes are outlines
@@ -480,7 +485,6 @@ void BandReport::drawPage(QPainter &painter, int page) const
         }
     for (const Element &e : m_page.elements())
         drawElement(p, e, 0, 0, -1);
-    painter.restore();
 }
 
 } // namespace tavimor::report

@@ -1,6 +1,7 @@
 #include "pdfoutput.h"
 
 #include "bandreport.h"
+#include "errors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,11 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor::report {
+
+QString unreadable(const DatabaseError &error)
+{
+    return u"无法读取报表的数据：%1"_s.arg(error.message());
+}
 
 OutputResult writePdf(const BandReport &report, const QString &fileName, const QString &title,
                       const Progress &progress)
@@ -40,7 +46,12 @@ OutputResult writePdf(const BandReport &report, const QString &fileName, const Q
         for (int page = 0; page < pages; ++page) {
             if (page > 0 && !writer.newPage())
                 break;
-            report.drawPage(painter, page);
+            try {
+                report.drawPage(painter, page);
+            } catch (const DatabaseError &e) {
+                result.error = unreadable(e);
+                break;
+            }
             if (progress && !progress(page + 1, pages)) {
                 result.cancelled = true;
                 break;
@@ -50,7 +61,7 @@ OutputResult writePdf(const BandReport &report, const QString &fileName, const Q
         }
         painter.end();
     }
-    if (result.cancelled) {
+    if (result.cancelled || !result.error.isEmpty()) {
         file.cancelWriting();
         return result;
     }

@@ -3,6 +3,10 @@
 #include <QString>
 #include <functional>
 
+namespace tavimor {
+class DatabaseError;
+}
+
 namespace tavimor::report {
 
 class BandReport;
@@ -13,8 +17,11 @@ using Progress = std::function<bool(int done, int total)>;
 struct OutputResult {
     bool ok = false;
     bool cancelled = false;
-    QString error; // in Chinese, fit to show; empty when ok or cancelled
+    QString error; // in Chinese, fit to show (a file not written, rows not read); empty when ok or cancelled
 };
+
+// The message for a page whose rows could not be read.
+QString unreadable(const DatabaseError &error);
 
 // Writes every page of the report into a PDF file. The pages go to a temporary file beside
 // fileName that takes its place only when the last page is written: a cancelled or failed

@@ -350,6 +350,7 @@ private slots:
 
     void cancelledPdfLeavesNoFile();
     void unwritablePdf();
+    void unreadableRows();
 
     void commandLineRefuses_data();
     void commandLineRefuses();
@@ -871,6 +872,23 @@ void TestReports::unwritablePdf()
     QVERIFY(!result.cancelled);
     QVERIFY2(result.error.startsWith(u"无法写入文件 /nonexistent-folder/sheet.pdf："_s),
              qPrintable(result.error));
+}
+
+void TestReports::unreadableRows()
+{
+    // The register's rows go away under the open cursor (another program drops the table): the
+    // export stops with the engine's reason and leaves no file.
+    Reports r([](TestDatabase &db) { insertTeachers(db, teacherNames(100)); });
+    r.f.db->exec(u"DROP TABLE \"员工表\""_s);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"list.pdf"_s);
+    r.printteaaddress_form.startRun(kPrintDate);
+    const OutputResult result = writePdf(r.printteaaddress_form.QuickRep1(), file, u"t"_s);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.cancelled);
+    QVERIFY2(result.error.startsWith(u"无法读取报表的数据："_s), qPrintable(result.error));
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // --------------------------------------------------------------------------- tavimor-db report

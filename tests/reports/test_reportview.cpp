@@ -60,6 +60,7 @@ private slots:
     void navigationAndZoom();
     void printsChosenPages();
     void exportsPdf();
+    void unreadablePage();
 };
 
 void TestReportView::previewThenRegister_data()
@@ -241,6 +242,29 @@ void TestReportView::exportsPdf()
 
     // The suggested file is named after the report.
     QCOMPARE(QFileInfo(suggestedPdfName(r.printstuaddress_form)).fileName(), u"学生通讯信息表.pdf"_s);
+}
+
+void TestReportView::unreadablePage()
+{
+    // Rows that cannot be read show their reason on the page; the preview goes on, and printing
+    // stops with the reason.
+    Reports r([](TestDatabase &db) { insertTeachers(db, teacherNames(100)); });
+    r.f.db->exec(u"DROP TABLE \"员工表\""_s);
+    r.printteaaddress_form.startRun();
+    ReportPreview preview(r.printteaaddress_form, *r.f.messages);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QTRY_VERIFY(preview.pageView()->pagesDrawn() >= 1);
+    action(preview, u"nextpage_action"_s)->trigger();
+    QCOMPARE(preview.pageView()->currentPage(), 1);
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(u"printed.pdf"_s));
+    QString error;
+    QVERIFY(!printPages(r.printteaaddress_form, printer, 0, -1, nullptr, &error));
+    QVERIFY2(error.startsWith(u"无法读取报表的数据："_s), qPrintable(error));
 }
 
 QTEST_MAIN(TestReportView)

@@ -1,6 +1,8 @@
 #include "pageview.h"
 
 #include "bandreport.h"
+#include "errors.h"
+#include "pdfoutput.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -134,14 +136,27 @@ QImage PageView::pageImage(int page)
     image->setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
     image->setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
     image->fill(Qt::white);
+    bool readable = true;
     {
         QPainter painter(image);
-        m_report.drawPage(painter, page);
+        try {
+            m_report.drawPage(painter, page);
+        } catch (const DatabaseError &e) {
+            // Said on the page itself; the page is drawn again when it next comes into view.
+            readable = false;
+            image->fill(Qt::white);
+            painter.setPen(Qt::darkRed);
+            painter.drawText(QRectF(QPointF(0, 0), image->size()).adjusted(40, 40, -40, -40),
+                             Qt::AlignCenter | Qt::TextWordWrap, unreadable(e));
+        }
     }
     image->setDevicePixelRatio(devicePixelRatioF());
     ++m_drawn;
     const QImage result = *image;
-    m_pages.insert(page, image, int(std::min<qsizetype>(image->sizeInBytes(), kCacheBytes)));
+    if (readable)
+        m_pages.insert(page, image, int(std::min<qsizetype>(image->sizeInBytes(), kCacheBytes)));
+    else
+        delete image;
     return result;
 }
 

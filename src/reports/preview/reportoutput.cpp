@@ -1,5 +1,6 @@
 #include "reportoutput.h"
 
+#include "errors.h"
 #include "messages.h"
 #include "pdfoutput.h"
 #include "reportlayout.h"
@@ -58,7 +59,8 @@ private:
 
 } // namespace
 
-bool printPages(const ReportLayout &layout, QPrinter &printer, int first, int last, QWidget *parent)
+bool printPages(const ReportLayout &layout, QPrinter &printer, int first, int last, QWidget *parent,
+                QString *error)
 {
     const BandReport &report = layout.QuickRep1();
     if (last < 0 || last >= report.pageCount())
@@ -76,7 +78,15 @@ bool printPages(const ReportLayout &layout, QPrinter &printer, int first, int la
             done = false;
             break;
         }
-        report.drawPage(painter, page);
+        try {
+            report.drawPage(painter, page);
+        } catch (const DatabaseError &e) {
+            if (error)
+                *error = unreadable(e);
+            printer.abort();
+            done = false;
+            break;
+        }
         if (!progress.step(page - first + 1, last - first + 1)) {
             printer.abort();
             done = false;

@@ -21,9 +21,10 @@ class ReportLayout;
 void previewReport(ReportLayout &layout, MessageService &messages, QWidget *parent);
 
 // Prints pages [first, last] (0-based; last -1: to the end) of a layout whose run has started on
-// an open printer, with a progress dialog that can cancel (the printer's job is then aborted).
-// True when every page was printed.
-bool printPages(const ReportLayout &layout, QPrinter &printer, int first, int last, QWidget *parent);
+// a printer, with a progress dialog that can cancel (the printer's job is then aborted). True
+// when every page was printed; rows that could not be read abort the job and say so in error.
+bool printPages(const ReportLayout &layout, QPrinter &printer, int first, int last, QWidget *parent,
+                QString *error = nullptr);
 
 // Writes every page into a PDF file with a progress dialog that can cancel: a cancelled or
 // failed export leaves no file behind. Failures are reported through messages. True when written.

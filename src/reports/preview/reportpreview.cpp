@@ -196,9 +196,13 @@ void ReportPreview::print()
     } else if (m_printer.printRange() == QPrinter::CurrentPage) {
         first = last = m_view->currentPage();
     }
-    if (!printPages(m_layout, m_printer, first, last, this) && m_printer.printerState() == QPrinter::Error)
-        m_messages.messageBox(u"打印没有完成：打印机报告了错误。"_s, MessageService::Kind::Error,
-                              MessageService::Buttons::Ok);
+    QString error;
+    if (printPages(m_layout, m_printer, first, last, this, &error))
+        return;
+    if (error.isEmpty() && m_printer.printerState() == QPrinter::Error)
+        error = u"打印没有完成：打印机报告了错误。"_s;
+    if (!error.isEmpty())
+        m_messages.messageBox(error, MessageService::Kind::Error, MessageService::Buttons::Ok);
 }
 
 void ReportPreview::pageSetup()
