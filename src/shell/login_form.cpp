@@ -6,6 +6,8 @@
 #include "filterexpression.h"
 #include "look.h"
 #include "lookuplist.h"
+#include "query.h"
+#include "schema.h"
 #include "startup.h"
 
 #include <QCloseEvent>
@@ -153,14 +155,7 @@ void Tlogin_form::logIn()
     if (!users->isEmpty())
         users->first();
 
-    QString stored;
-    bool hasStored = false;
-    if (!users->isEmpty()) {
-        const QVariant v = users->value(u"密码"_s);
-        hasStored = !v.isNull();
-        stored = v.toString();
-    }
-    if (hasStored && verifyPassword(stored, password_edit->text())) {
+    if (passwordMatches(name)) {
         hide();
         if (m_mainWindow)
             m_mainWindow->showMaximized();
@@ -174,6 +169,24 @@ void Tlogin_form::logIn()
         m_dm.Message1->information(u"对不起,你的密码严重有误,请退出!"_s);
         endProgram(1);
     }
+}
+
+bool Tlogin_form::passwordMatches(const QString &name)
+{
+    // Every row of that name is tried: the password decides which user logs in, so one person's
+    // password never opens another row's rights.
+    SqlQuery *q = m_dm.user_query;
+    q->close();
+    const QString key = SqlDialect::quote(QString::fromLatin1(kKeyColumn));
+    q->open(u"select "_s + key + u", 密码 from 用户 where 用户名=? order by "_s + key, {name});
+    for (int row = 0; row < q->recordCount(); ++row) {
+        const QVariant stored = q->valueAt(row, 1);
+        if (!stored.isNull() && verifyPassword(stored.toString(), password_edit->text())) {
+            m_userKey = q->valueAt(row, 0).toLongLong();
+            return true;
+        }
+    }
+    return false;
 }
 
 void Tlogin_form::cancel()

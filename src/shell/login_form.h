@@ -34,6 +34,9 @@ public:
 
     // The current user: the name last chosen in the user box (fixed after a successful login).
     QString currentUser() const;
+    // The key of the row whose password matched at login (0 before): names may repeat, the row is
+    // the user.
+    qint64 currentUserKey() const { return m_userKey; }
     int failedAttempts() const { return m_failed; }
 
     void logIn();  // "&L登陆"
@@ -50,9 +53,11 @@ private:
     void buildUserFrame();
     QHBoxLayout *buildButtonRow();
     void listUsers(); // at every showing: every user, none chosen
+    bool passwordMatches(const QString &name); // finds the row the typed password opens
     TDM &m_dm;
     QWidget *m_mainWindow = nullptr;
     int m_failed = 0;
+    qint64 m_userKey = 0;
 };
 
 } // namespace tavimor

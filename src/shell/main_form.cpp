@@ -388,11 +388,20 @@ bool Tmain_form::permissionFlag(const QString &user, const QString &column) cons
     return SqlDialect::fromStorage(ColumnKind::YesNo, v).toBool();
 }
 
+bool Tmain_form::permissionFlagOfRow(qint64 key, const QString &column) const
+{
+    SqlQuery *q = m_dm.user_query;
+    q->close();
+    q->open(u"select * from 用户 where "_s + SqlDialect::quote(QString::fromLatin1(kKeyColumn)) + u"=?"_s, {key});
+    return SqlDialect::fromStorage(ColumnKind::YesNo, q->value(column)).toBool();
+}
+
 bool Tmain_form::haspermission(const QString &column, const QString &refusal)
 {
     // The commands compare the flag with true or with the text "True"; for a yes/no column both
     // come to the same: a set flag holds, a cleared, null or missing one does not.
-    if (permissionFlag(currentUser(), column))
+    const qint64 key = m_login.currentUserKey();
+    if (key != 0 ? permissionFlagOfRow(key, column) : permissionFlag(currentUser(), column))
         return true;
     m_dm.Message1->information(refusal.isEmpty() ? kNoPermission : refusal);
     return false;

@@ -51,6 +51,8 @@ public:
     bool haspermission(const QString &column, const QString &refusal = QString());
     // The flag alone, read from the stored row now (no message).
     bool permissionFlag(const QString &user, const QString &column) const;
+    // The flag of the row with that key (the logged-in user's row, whatever its name is now).
+    bool permissionFlagOfRow(qint64 key, const QString &column) const;
     // The current user (chosen at login).
     QString currentUser() const;
 

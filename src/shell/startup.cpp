@@ -1,6 +1,10 @@
 #include "startup.h"
 
 #include "about_form.h"
+#include "admin/admincommands.h"
+#include "admin/lookuplist_form.h"
+#include "admin/setcompany_form.h"
+#include "admin/users_forms.h"
 #include "commandregistry.h"
 #include "database.h"
 #include "dm.h"
@@ -131,6 +135,18 @@ void Program::createWindows()
     create(w.stuquery_form, dm);
     create(w.teaquery_form, dm);
     create(w.about_form);
+    create(w.setenv_form, dm, lookupMember(u"setenv_form"_s));
+    create(w.setteagrade_form, dm, lookupMember(u"setteagrade_form"_s));
+    create(w.setstugrade_form, dm, lookupMember(u"setstugrade_form"_s));
+    create(w.setzhichen_form, dm, lookupMember(u"setzhichen_form"_s));
+    create(w.setsubject_form, dm, lookupMember(u"setsubject_form"_s));
+    create(w.setusers_form, dm);
+    create(w.quanxian_form, dm);
+    create(w.setsuperuser_form, dm);
+    create(w.setcompany_form, dm);
+    create(w.tuiguangyuan_form, dm, lookupMember(u"tuiguangyuan_form"_s));
+    create(w.guwen_form, dm, lookupMember(u"guwen_form"_s));
+    create(w.aboutus_form, dm);
 
     // What each window opens or shows.
     w.login_form->setMainWindow(w.main_form);
@@ -140,6 +156,7 @@ void Program::createWindows()
     w.edittea_form->setChoices(w.selectcourse_form, w.selectduixiang_form, w.selecttime_form);
     w.stuquery_form->setChoices(w.selectcourse_form, w.selecttime_form);
     w.teaquery_form->setChoices(w.selectcourse_form, w.selectduixiang_form, w.selecttime_form);
+    w.setusers_form->setEditors(w.quanxian_form, w.setsuperuser_form);
     w.teachrecord_form->setEditor(w.editteachrecord_form);
     w.editteachrecord_form->setChoices(w.selecttime_form);
 }
@@ -164,6 +181,13 @@ void Program::registerCommands()
         }
         return TeachingSide::None;
     });
+    const Windows &w = m_windows;
+    registerAdminCommands(commands, *m_dm,
+                          {{w.setenv_form, w.setteagrade_form, w.setstugrade_form, w.setzhichen_form, w.setsubject_form,
+                            w.tuiguangyuan_form, w.guwen_form},
+                           w.setusers_form,
+                           w.setcompany_form,
+                           w.aboutus_form});
     registerPendingCommands(commands);
     commands.check();
 }

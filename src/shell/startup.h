@@ -13,8 +13,10 @@ class QWidget;
 namespace tavimor {
 
 class CommandRegistry;
+class LookupListDialog;
 class TDM;
 class Tabout_form;
+class Taboutus_form;
 class Teditstu_form;
 class Tedittea_form;
 class Teditteachrecord_form;
@@ -23,6 +25,10 @@ class Tmain_form;
 class Tselectcourse_form;
 class Tselectduixiang_form;
 class Tselecttime_form;
+class Tquanxian_form;
+class Tsetcompany_form;
+class Tsetsuperuser_form;
+class Tsetusers_form;
 class Tstuquery_form;
 class Tteaquery_form;
 class Tteachrecord_form;
@@ -48,6 +54,18 @@ struct Windows {
     Tstuquery_form *stuquery_form = nullptr;
     Tteaquery_form *teaquery_form = nullptr;
     Tabout_form *about_form = nullptr;
+    LookupListDialog *setenv_form = nullptr;
+    LookupListDialog *setteagrade_form = nullptr;
+    LookupListDialog *setstugrade_form = nullptr;
+    LookupListDialog *setzhichen_form = nullptr;
+    LookupListDialog *setsubject_form = nullptr;
+    Tsetusers_form *setusers_form = nullptr;
+    Tquanxian_form *quanxian_form = nullptr;
+    Tsetsuperuser_form *setsuperuser_form = nullptr;
+    Tsetcompany_form *setcompany_form = nullptr;
+    LookupListDialog *tuiguangyuan_form = nullptr;
+    LookupListDialog *guwen_form = nullptr;
+    Taboutus_form *aboutus_form = nullptr;
 };
 
 // The running program: the data module, every window and the commands. Start-up makes it; its

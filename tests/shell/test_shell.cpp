@@ -92,6 +92,8 @@ private slots:
     void login_data();
     void login();
     void thirdWrongPasswordEnds();
+    void duplicateNamesOwnRights_data();
+    void duplicateNamesOwnRights();
     void cancelAsks_data();
     void cancelAsks();
     void closeIconEndsWithoutQuestion();
@@ -209,7 +211,11 @@ void TestShell::startUpOrder()
     const QStringList fixed{u"login_form"_s, u"main_form"_s, u"editstu_form"_s, u"teachrecord_form"_s,
                             u"editteachrecord_form"_s, u"edittea_form"_s, u"selecttime_form"_s,
                             u"selectduixiang_form"_s, u"selectcourse_form"_s, u"stuquery_form"_s,
-                            u"teaquery_form"_s, u"about_form"_s};
+                            u"teaquery_form"_s, u"about_form"_s, u"printstu_form"_s, u"print_tea"_s,
+                            u"printstuaddress_form"_s, u"printteaaddress_form"_s, u"setenv_form"_s,
+                            u"backup_form"_s, u"setteagrade_form"_s, u"setstugrade_form"_s, u"setzhichen_form"_s,
+                            u"setsubject_form"_s, u"setusers_form"_s, u"quanxian_form"_s, u"setsuperuser_form"_s,
+                            u"setcompany_form"_s, u"tuiguangyuan_form"_s, u"guwen_form"_s, u"aboutus_form"_s};
     int last = -1;
     for (const QString &w : order) {
         const int at = int(fixed.indexOf(w));
@@ -295,8 +301,9 @@ void TestShell::login_data()
     QTest::newRow("null password never matches") << u"无密码"_s << QString() << false;
     QTest::newRow("empty password, empty box") << u"空密码"_s << QString() << true;
     QTest::newRow("empty password, a blank typed") << u"空密码"_s << u" "_s << false;
-    QTest::newRow("duplicate name: the first decides") << u"重名"_s << u"one"_s << true;
-    QTest::newRow("duplicate name: the second loses") << u"重名"_s << u"two"_s << false;
+    QTest::newRow("duplicate name: the first row's password") << u"重名"_s << u"one"_s << true;
+    QTest::newRow("duplicate name: the second row's password") << u"重名"_s << u"two"_s << true;
+    QTest::newRow("duplicate name: neither password") << u"重名"_s << u"three"_s << false;
     QTest::newRow("a quote is part of the name") << u"O'Brien"_s << u"q"_s << true;
     QTest::newRow("nobody chosen") << QString() << u"admin-pw"_s << false;
 }
@@ -337,6 +344,27 @@ void TestShell::login()
         QCOMPARE(login_form->password_edit->text(), typed); // the text stays
         QCOMPARE(m_ended->count(), 0);
     }
+}
+
+void TestShell::duplicateNamesOwnRights_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("the row without rights") << u"one"_s << false;
+    QTest::newRow("the row with rights") << u"two"_s << true;
+}
+
+void TestShell::duplicateNamesOwnRights()
+{
+    // Two rows of one name: the password picks the row, and the permission check reads that row
+    // (by its key), not the first row of the name.
+    QFETCH(QString, password);
+    QFETCH(bool, allowed);
+    addUser(u"重名"_s, u"one"_s, false);
+    addUser(u"重名"_s, u"two"_s, true);
+    loginAs(u"重名"_s, password);
+    QCOMPARE(main_form->haspermission(u"添加学生"_s), allowed);
+    QCOMPARE(m_msg->texts(), allowed ? QStringList() : QStringList{u"对不起,您没有此权限!"_s});
 }
 
 void TestShell::thirdWrongPasswordEnds()

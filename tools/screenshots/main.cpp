@@ -1,6 +1,9 @@
 // Renders the program's windows over a database to PNG files, without a display:
 //   QT_QPA_PLATFORM=offscreen tavimor-shots --database URL --password P --out DIR
 // Used for the screenshots of the help pages and to look at windows during development.
+#include "admin/lookuplist_form.h"
+#include "admin/setcompany_form.h"
+#include "admin/users_forms.h"
 #include "dm.h"
 #include "look.h"
 #include "shell/about_form.h"
@@ -109,6 +112,35 @@ static void choose(QComboBox *box, const QString &text)
     box->setCurrentIndex(box->findText(text));
     if (box->currentIndex() < 0)
         box->setEditText(text);
+}
+
+// The administration's windows: the seven lookup lists, the users with the permission editor (a
+// user's rights) and the super user's dialog, the company dialog and the about-us window.
+static void shootAdministration(const Windows &w, TDM *dm)
+{
+    for (LookupListDialog *list : {w.setenv_form, w.setteagrade_form, w.setstugrade_form, w.setzhichen_form,
+                                   w.setsubject_form, w.tuiguangyuan_form, w.guwen_form}) {
+        list->show();
+        save(list, list->objectName().chopped(5));
+        list->hide();
+    }
+    w.setusers_form->show();
+    save(w.setusers_form, u"setusers"_s);
+    dm->user_table->edit();
+    w.quanxian_form->prepareForChange();
+    w.quanxian_form->show();
+    save(w.quanxian_form, u"quanxian"_s);
+    w.quanxian_form->hide(); // drops the pending change
+    w.setsuperuser_form->show();
+    save(w.setsuperuser_form, u"setsuperuser"_s);
+    w.setsuperuser_form->hide();
+    w.setusers_form->hide();
+    w.setcompany_form->show();
+    save(w.setcompany_form, u"setcompany"_s);
+    w.setcompany_form->hide();
+    w.aboutus_form->show();
+    save(w.aboutus_form, u"aboutus"_s);
+    w.aboutus_form->hide();
 }
 
 int main(int argc, char *argv[])
@@ -240,6 +272,8 @@ int main(int argc, char *argv[])
     choose(selectduixiang_form->duixiang_dbcb, u"高中生"_s);
     save(selectduixiang_form, u"selectduixiang"_s);
     selectduixiang_form->hide();
+
+    shootAdministration(w, dm);
 
     program.reset();
     return 0;
