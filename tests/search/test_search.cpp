@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,7 +37,7 @@ namespace
 {
 
 // Criteria as the tests write them, in the order they are entered: control name → text; for a
-// date picker "yyyy-MM-dd" ticks it on that day.
+// date picker "yyyy-MM-dd" ticks it on that day and "untick" takes the tick away.
 using Criteria = QList<QPair<QString, QString>>;
 using Row = QVariantMap; // column → value
 
@@ -114,6 +115,11 @@ void fill(SearchDialog *d, const Criteria &criteria)
         QWidget *w = d->findChild<QWidget *>(name);
         QVERIFY2(w, qPrintable(name));
         if (auto *p = qobject_cast<DBDatePicker *>(w)) {
+            if (value == u"untick"_s) {
+                if (p->isChecked())
+                    p->checkBox()->click();
+                continue;
+            }
             if (!p->isChecked())
                 p->checkBox()->click();
             p->dateEdit()->setDate(QDate::fromString(value, Qt::ISODate));
@@ -212,6 +218,8 @@ private slots:
     void digitsOnly();
     void commands_data();
     void commands();
+    void labels_data();
+    void labels();
     void screenshots();
 };
 
@@ -242,6 +250,8 @@ void TestSearch::filterText_data()
     QTest::newRow("students: fee equals") << s << Criteria{{u"feiyong_edit"_s, u"300"_s}} << u"费用='300'"_s;
     QTest::newRow("students: spaces count, not trimmed")
         << s << Criteria{{u"school_edit"_s, u" 一中 "_s}} << u"学校 like '% 一中 %'"_s;
+    QTest::newRow("students: a picker ticked, then unticked")
+        << s << Criteria{{u"inputend_dtp"_s, u"2003-03-01"_s}, {u"inputend_dtp"_s, u"untick"_s}} << QString();
     QTest::newRow("students: a quote is doubled")
         << s << Criteria{{u"name_edit"_s, u"O'Brien"_s}} << u"学生姓名 like '%O''Brien%'"_s;
     QTest::newRow("students: labels that differ from their columns")
@@ -664,6 +674,86 @@ void TestSearch::commands()
     QCOMPARE(asked, QStringList{permission});
     QCOMPARE(shown, allowed ? opens : QString());
     QVERIFY(!f.students->isVisible() && !f.teachers->isVisible());
+}
+
+// ------------------------------------------------------------------------------ labels and window
+
+void TestSearch::labels_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QStringList>("labels"); // "control=label text", top to bottom, left to right
+    QTest::newRow("students") << int(Which::Students) << u"学生客户查询"_s << u"[数据查询]-学生信息查询"_s
+                              << QStringList{
+                                     u"name_edit=姓    名:"_s,         u"sex_cb=性    别:"_s,
+                                     u"school_edit=学    校:"_s,       u"grade_cb=年    级:"_s,
+                                     u"father_edit=父亲姓名:"_s,       u"mother_edit=母亲姓名:"_s,
+                                     u"address_edit=家庭地址:"_s,      u"tel_edit=联系电话:"_s,
+                                     u"mobile_edit=手机号码:"_s,       u"subject_edit=授课科目:"_s,
+                                     u"teachtime_edit=授课时间:"_s,    u"teacherrequest_memo=教师要求:"_s,
+                                     u"pricerequest_cb=价格要求:"_s,   u"xieyi_edit=协    议:"_s,
+                                     u"feiyong_edit=费    用:"_s,      u"aihao_edit=爱    好:"_s,
+                                     u"tuiguangyuan_edit=推 广 员:"_s, u"guwen_edit=顾    问:"_s,
+                                     u"inputbegin_dtp=登记日期:"_s,    u"inputend_dtp=至"_s};
+    QTest::newRow("teachers")
+        << int(Which::Teachers) << u"老师信息查询"_s << u"[信息查询]-老师信息查询"_s
+        << QStringList{u"name_edit=姓    名:"_s,          u"sex_cb=性    别:"_s,
+                       u"borth_dtp=出生年月:"_s,          u"hometown_cb=籍    贯:"_s,
+                       u"school_edit=学    校:"_s,        u"grade_cb=年    级:"_s,
+                       u"zhuanye_cb=专    业:"_s,         u"aihao_edit=爱    好:"_s,
+                       u"idnumber_edit=身份证号:"_s,      u"meettime_dtp=面试时间:"_s,
+                       u"address_edit=现居地址:"_s,       u"tel_edit=现居电话:"_s,
+                       u"mobile_edit=手机号码:"_s,        u"email_edit=电子邮件:"_s,
+                       u"oicq_edit=O I C Q :"_s,          u"subject_edit=擅长科目:"_s,
+                       u"teachduixiang_memo=授课对象:"_s, u"teachtime_memo=可\n授\n课\n时\n间"_s,
+                       u"inputbegin_dtp=登记日期:"_s,     u"inputend_dtp=至"_s};
+}
+
+// Every criterion has its label; the window has its title and heading, a fixed size and no
+// title-bar buttons; the colours and hints of the double-click boxes.
+void TestSearch::labels()
+{
+    QFETCH(int, which);
+    QFETCH(QString, title);
+    QFETCH(QString, heading);
+    QFETCH(QStringList, labels);
+    SearchFixture f;
+    SearchDialog *d = f.dialog(Which(which));
+    open(d);
+    QList<QPair<QPoint, QString>> placed;
+    for (QLabel *l : d->findChildren<QLabel *>())
+        if (l->buddy())
+            placed.append({l->mapTo(d, QPoint(0, 0)), l->buddy()->objectName() + u'=' + l->text()});
+    std::sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    QStringList found;
+    for (const auto &p : placed)
+        found << p.second;
+    QCOMPARE(found, labels);
+    QCOMPARE(d->windowTitle(), title);
+    QCOMPARE(d->Panel1->text(), heading);
+    QVERIFY(d->Panel1->font().bold());
+    QVERIFY(!(d->windowFlags() &
+              (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint)));
+    QVERIFY(d->BitBtn1->isDefault());
+    QCOMPARE(d->BitBtn1->text(), u"&F查询"_s);
+    QCOMPARE(d->BitBtn2->text(), u"&C清空"_s);
+    QCOMPARE(d->BitBtn3->text(), u"&E退出"_s);
+    const QStringList green =
+        Which(which) == Which::Students
+            ? QStringList{u"subject_edit"_s, u"teachtime_edit"_s}
+            : QStringList{u"subject_edit"_s, u"teachduixiang_memo"_s, u"teachtime_memo"_s};
+    for (const QString &name : green) {
+        QWidget *w = d->findChild<QWidget *>(name);
+        QCOMPARE(w->toolTip(), u"请双击此处录入！"_s);
+        QCOMPARE(w->palette().color(QPalette::Base), QColor(223, 235, 222));
+    }
+    const QStringList items{u"男"_s, u"女"_s};
+    auto *sex = d->findChild<QComboBox *>(u"sex_cb"_s);
+    QCOMPARE(QStringList({sex->itemText(0), sex->itemText(1)}), items);
+    QCOMPARE(sex->count(), 2);
 }
 
 // ------------------------------------------------------------------------------ a look
