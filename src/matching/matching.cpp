@@ -1,0 +1,219 @@
+#include "matching.h"
+
+#include "database.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tavimor
+{
+
+namespace
+{
+
+int covered(const QStringList &wanted, const QStringList &offered)
+{
+    int n = 0;
+    for (const QString &s : wanted)
+        n += offered.contains(s) ? 1 : 0;
+    return n;
+}
+
+// The non-empty parts of a text, blanks trimmed.
+QStringList parts(const QString &text, QChar separator)
+{
+    QStringList out;
+    for (QStringView part : QStringView(text).split(separator)) {
+        const QStringView t = part.trimmed();
+        if (!t.isEmpty())
+            out.append(t.toString());
+    }
+    return out;
+}
+
+QStringList lines(const QString &text)
+{
+    return parts(text, u'\n');
+}
+
+// Readings of texts that repeat across a register (the pop-up writes the same slots for many).
+template <class T, class Read> const T &cached(QHash<QString, T> &cache, const QString &text, Read read)
+{
+    auto it = cache.find(text);
+    if (it == cache.end())
+        it = cache.insert(text, read(text));
+    return *it;
+}
+
+QHash<QString, int> recordCounts(const QSqlDatabase &db, const QString &numberColumn)
+{
+    QHash<QString, int> counts;
+    QSqlQuery q =
+        execute(db, u"SELECT "_s + SqlDialect::quote(numberColumn) +
+                        u", COUNT(*) FROM \"授课记录\" GROUP BY "_s + SqlDialect::quote(numberColumn));
+    while (q.next())
+        counts.insert(q.value(0).toString(), q.value(1).toInt());
+    return counts;
+}
+
+// The teachers who already teach the student one of the wished subjects.
+QSet<QString> teachersOfStudent(const QSqlDatabase &db, const QString &student, const QStringList &subjects)
+{
+    QSet<QString> teachers;
+    if (student.isEmpty())
+        return teachers;
+    QSqlQuery q = execute(db, u"SELECT \"老师编号\", \"授课科目\" FROM \"授课记录\" WHERE \"学生编号\" = ?"_s,
+                          {student});
+    while (q.next())
+        if (subjects.contains(q.value(1).toString().trimmed()))
+            teachers.insert(q.value(0).toString());
+    return teachers;
+}
+
+QList<MatchCandidate> best(std::vector<MatchCandidate> &all, int limit,
+                           bool (*before)(const MatchCandidate &, const MatchCandidate &))
+{
+    const auto n = std::min<std::size_t>(all.size(), std::size_t(std::max(limit, 0)));
+    std::partial_sort(all.begin(), all.begin() + qsizetype(n), all.end(), before);
+    return QList<MatchCandidate>(std::make_move_iterator(all.begin()),
+                                 std::make_move_iterator(all.begin() + qsizetype(n)));
+}
+
+} // namespace
+
+double MatchScore::points() const
+{
+    double p = 0;
+    if (subjectsWanted > 0)
+        p += 50.0 * subjectsCovered / subjectsWanted;
+    if (wantedMinutes > 0)
+        p += 30.0 * std::min(overlap, wantedMinutes) / wantedMinutes;
+    if (fit == TargetFit::Fits)
+        p += 20;
+    else if (fit == TargetFit::Unknown)
+        p += 10;
+    return p;
+}
+
+QStringList subjectList(const QString &text)
+{
+    return parts(text, u'|');
+}
+
+MatchScore scorePair(const StudentWish &student, const TimeSlotReading &wanted, const TeacherOffer &teacher,
+                     const TimeSlotReading &offered)
+{
+    MatchScore s;
+    const QStringList subjects = subjectList(student.subjects);
+    s.subjectsWanted = int(subjects.size());
+    s.subjectsCovered = covered(subjects, subjectList(teacher.subjects));
+    s.wantedMinutes = totalMinutes(wanted.intervals);
+    s.overlap = overlapMinutes(wanted.intervals, offered.intervals);
+    s.fit = targetFit(student.grade, lines(teacher.targets));
+    return s;
+}
+
+bool ranksBefore(const MatchCandidate &a, const MatchCandidate &b)
+{
+    const double pa = a.score.points(), pb = b.score.points();
+    if (pa != pb)
+        return pa > pb;
+    if (a.score.load != b.score.load)
+        return a.score.load < b.score.load;
+    if (a.score.overlap != b.score.overlap)
+        return a.score.overlap > b.score.overlap;
+    if (a.number.size() != b.number.size())
+        return a.number.size() < b.number.size();
+    return a.number < b.number;
+}
+
+bool ranksBeforeForTeacher(const MatchCandidate &a, const MatchCandidate &b)
+{
+    const bool freeA = a.score.load == 0, freeB = b.score.load == 0;
+    if (freeA != freeB)
+        return freeA;
+    return ranksBefore(a, b);
+}
+
+QList<MatchCandidate> rankTeachers(const QSqlDatabase &db, const StudentWish &student, int limit)
+{
+    const QStringList wishedSubjects = subjectList(student.subjects);
+    const TimeSlotReading wanted = readTimeSlots(student.times);
+    const int wantedMinutes = totalMinutes(wanted.intervals);
+    const QHash<QString, int> loads = recordCounts(db, u"老师编号"_s);
+    const QSet<QString> teaching = teachersOfStudent(db, student.number, wishedSubjects);
+
+    QHash<QString, TimeSlotReading> times;
+    QHash<QString, int> coverage;
+    QHash<QString, TargetFit> fits;
+    std::vector<MatchCandidate> all;
+    QSqlQuery q = execute(db, u"SELECT \"编号\", \"姓名\", \"擅长科目\", \"可教学时间\", \"可以教授的对象\" "
+                              u"FROM \"员工表\""_s);
+    while (q.next()) {
+        MatchCandidate c;
+        c.number = q.value(0).toString();
+        c.name = q.value(1).toString();
+        MatchScore &s = c.score;
+        s.subjectsWanted = int(wishedSubjects.size());
+        s.subjectsCovered = cached(coverage, q.value(2).toString(),
+                                   [&](const QString &t) { return covered(wishedSubjects, subjectList(t)); });
+        const TimeSlotReading &offered = cached(times, q.value(3).toString(), readTimeSlots);
+        s.wantedMinutes = wantedMinutes;
+        s.overlap = overlapMinutes(wanted.intervals, offered.intervals);
+        s.unreadTimes = offered.unread;
+        s.fit = cached(fits, q.value(4).toString(),
+                       [&](const QString &t) { return targetFit(student.grade, lines(t)); });
+        s.load = loads.value(c.number);
+        s.alreadyTeaching = teaching.contains(c.number);
+        all.push_back(std::move(c));
+    }
+    return best(all, limit, ranksBefore);
+}
+
+QList<MatchCandidate> rankStudents(const QSqlDatabase &db, const TeacherOffer &teacher, int limit)
+{
+    const QStringList offeredSubjects = subjectList(teacher.subjects);
+    const TimeSlotReading offered = readTimeSlots(teacher.times);
+    const QStringList targets = lines(teacher.targets);
+    const QHash<QString, int> loads = recordCounts(db, u"学生编号"_s);
+    QSet<QString> taught; // students this teacher teaches already (any subject)
+    {
+        QSqlQuery q =
+            execute(db, u"SELECT \"学生编号\", \"授课科目\" FROM \"授课记录\" WHERE \"老师编号\" = ?"_s,
+                    {teacher.number});
+        while (q.next())
+            taught.insert(q.value(0).toString() + u'\x1f' + q.value(1).toString().trimmed());
+    }
+
+    QHash<QString, TimeSlotReading> times;
+    QHash<QString, TargetFit> fits;
+    std::vector<MatchCandidate> all;
+    QSqlQuery q = execute(db, u"SELECT \"编号\", \"学生姓名\", \"辅导科目\", \"辅导时间\", \"年级\" "
+                              u"FROM \"客户资料表\""_s);
+    while (q.next()) {
+        MatchCandidate c;
+        c.number = q.value(0).toString();
+        c.name = q.value(1).toString();
+        MatchScore &s = c.score;
+        const QStringList wished = subjectList(q.value(2).toString());
+        s.subjectsWanted = int(wished.size());
+        s.subjectsCovered = covered(wished, offeredSubjects);
+        const TimeSlotReading &wanted = cached(times, q.value(3).toString(), readTimeSlots);
+        s.wantedMinutes = totalMinutes(wanted.intervals);
+        s.overlap = overlapMinutes(wanted.intervals, offered.intervals);
+        s.unreadTimes = wanted.unread;
+        s.fit = cached(fits, q.value(4).toString(), [&](const QString &g) { return targetFit(g, targets); });
+        s.load = loads.value(c.number);
+        for (const QString &subject : wished)
+            s.alreadyTeaching = s.alreadyTeaching || taught.contains(c.number + u'\x1f' + subject);
+        all.push_back(std::move(c));
+    }
+    return best(all, limit, ranksBeforeForTeacher);
+}
+
+} // namespace tavimor
