@@ -240,6 +240,19 @@ void TestReportView::exportsPdf()
     QVERIFY2(r.f.messages->lastText().startsWith(u"无法写入文件 /nonexistent-folder/a.pdf："_s),
              qPrintable(r.f.messages->lastText()));
 
+    // Without the preview: the run starts with today's date, and the list leaves its register
+    // on the last row once the file is written (not when it could not be).
+    TableCursor *cursor = r.f.dm->stu_table;
+    cursor->first();
+    QSignalSpy moves(cursor, &TableCursor::currentChanged);
+    QVERIFY(!exportReport(r.printstuaddress_form, u"/nonexistent-folder/b.pdf"_s, *r.f.messages, nullptr));
+    QCOMPARE(moves.count(), 0);
+    const QString direct = dir.filePath(u"direct.pdf"_s);
+    QVERIFY(exportReport(r.printstuaddress_form, direct, *r.f.messages, nullptr));
+    QCOMPARE(cursor->currentRow(), 1);
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(readPdf(direct).find(u"打印日期:"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s)).size(), 1);
+
     // The suggested file is named after the report.
     QCOMPARE(QFileInfo(suggestedPdfName(r.printstuaddress_form)).fileName(), u"学生通讯信息表.pdf"_s);
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -106,6 +107,57 @@ bool exportPdf(const ReportLayout &layout, const QString &fileName, MessageServi
     if (!result.ok && !result.cancelled)
         messages.messageBox(result.error, MessageService::Kind::Error, MessageService::Buttons::Ok);
     return result.ok;
+}
+
+bool printWithDialog(const ReportLayout &layout, QPrinter &printer, int currentPage, MessageService &messages,
+                     QWidget *parent)
+{
+    const int pages = layout.QuickRep1().pageCount();
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(u"打印"_s);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
+                      QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, pages);
+    printer.setFromTo(1, pages);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    int first = 0;
+    int last = pages - 1;
+    if (printer.printRange() == QPrinter::PageRange) {
+        first = printer.fromPage() - 1;
+        last = printer.toPage() - 1;
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        first = last = currentPage;
+    }
+    QString error;
+    if (printPages(layout, printer, first, last, parent, &error))
+        return true;
+    if (error.isEmpty() && printer.printerState() == QPrinter::Error)
+        error = u"打印没有完成：打印机报告了错误。"_s;
+    if (!error.isEmpty())
+        messages.messageBox(error, MessageService::Kind::Error, MessageService::Buttons::Ok);
+    return false;
+}
+
+bool printReport(ReportLayout &layout, MessageService &messages, QWidget *parent)
+{
+    layout.startRun();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    if (!printWithDialog(layout, printer, 0, messages, parent))
+        return false;
+    layout.finishRun();
+    return true;
+}
+
+bool exportReport(ReportLayout &layout, const QString &fileName, MessageService &messages, QWidget *parent)
+{
+    layout.startRun();
+    if (!exportPdf(layout, fileName, messages, parent))
+        return false;
+    layout.finishRun();
+    return true;
 }
 
 QString suggestedPdfName(const ReportLayout &layout)

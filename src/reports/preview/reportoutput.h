@@ -20,6 +20,17 @@ class ReportLayout;
 // where it was. Errors (a file that cannot be written, a printer that fails) go to messages.
 void previewReport(ReportLayout &layout, MessageService &messages, QWidget *parent);
 
+// The same commands without the preview: the printer dialog, then the pages chosen; or every
+// page into a PDF file. The register's cursor afterwards as after a preview (once printed or
+// written). True when printed or written.
+bool printReport(ReportLayout &layout, MessageService &messages, QWidget *parent);
+bool exportReport(ReportLayout &layout, const QString &fileName, MessageService &messages, QWidget *parent);
+
+// The printer dialog on printer (all pages, a range or the current page, 0-based), then the
+// pages chosen. A layout whose run has started. True when printed.
+bool printWithDialog(const ReportLayout &layout, QPrinter &printer, int currentPage, MessageService &messages,
+                     QWidget *parent);
+
 // Prints pages [first, last] (0-based; last -1: to the end) of a layout whose run has started on
 // a printer, with a progress dialog that can cancel (the printer's job is then aborted). True
 // when every page was printed; rows that could not be read abort the job and say so in error.

@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
@@ -179,30 +178,7 @@ void ReportPreview::chooseZoom(int index)
 
 void ReportPreview::print()
 {
-    const int pages = m_view->pageCount();
-    QPrintDialog dialog(&m_printer, this);
-    dialog.setWindowTitle(u"打印"_s);
-    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
-                      QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    dialog.setMinMax(1, pages);
-    m_printer.setFromTo(1, pages);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    int first = 0;
-    int last = pages - 1;
-    if (m_printer.printRange() == QPrinter::PageRange) {
-        first = m_printer.fromPage() - 1;
-        last = m_printer.toPage() - 1;
-    } else if (m_printer.printRange() == QPrinter::CurrentPage) {
-        first = last = m_view->currentPage();
-    }
-    QString error;
-    if (printPages(m_layout, m_printer, first, last, this, &error))
-        return;
-    if (error.isEmpty() && m_printer.printerState() == QPrinter::Error)
-        error = u"打印没有完成：打印机报告了错误。"_s;
-    if (!error.isEmpty())
-        m_messages.messageBox(error, MessageService::Kind::Error, MessageService::Buttons::Ok);
+    printWithDialog(m_layout, m_printer, m_view->currentPage(), m_messages, this);
 }
 
 void ReportPreview::pageSetup()
