@@ -50,7 +50,11 @@ Options parseOptions(const CommandSyntax &syntax, const QStringList &args)
         if (!option)
             throw UsageError(u"命令 %1 没有选项“--%2”。"_s.arg(syntax.name, name));
         QString value;
-        if (eq >= 0) {
+        if (option->valueName.isEmpty()) {
+            // A switch: there or not.
+            if (eq >= 0)
+                throw UsageError(u"选项 --%1 不带值。"_s.arg(name));
+        } else if (eq >= 0) {
             value = arg.mid(eq + 1);
         } else {
             // A following "--something" is taken as a forgotten value, not as the value.
@@ -124,7 +128,7 @@ QString usageText(const CommandSyntax &syntax)
         synopsis += u' ' + syntax.argument;
     QString details;
     for (const OptionSyntax &o : syntax.options) {
-        const QString form = u"--"_s + o.name + u' ' + o.valueName;
+        const QString form = u"--"_s + o.name + (o.valueName.isEmpty() ? QString() : u' ' + o.valueName);
         synopsis += u' ' + (o.required ? form : u'[' + form + u']');
         details += u"  "_s + padded(form, 26) + o.help + u'\n';
     }

@@ -27,7 +27,7 @@ private:
 
 struct OptionSyntax {
     QString name;      // without the leading dashes
-    QString valueName; // every option takes a value
+    QString valueName; // the value it takes; empty for a switch
     QString help;
     bool required = false;
 };

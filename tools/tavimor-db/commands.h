@@ -17,5 +17,8 @@ const Command &initCommand();
 const Command &demoCommand();
 const Command &verifyCommand();
 const Command &reportCommand();
+const Command &backupCommand();
+const Command &restoreCommand();
+const Command &copyCommand();
 
 } // namespace tavimor::cli

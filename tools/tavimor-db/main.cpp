@@ -13,7 +13,8 @@ using namespace tavimor::cli;
 
 static QList<const Command *> commands()
 {
-    return {&initCommand(), &demoCommand(), &verifyCommand(), &reportCommand()};
+    return {&initCommand(),   &demoCommand(),    &verifyCommand(), &reportCommand(),
+            &backupCommand(), &restoreCommand(), &copyCommand()};
 }
 
 // A command that draws text needs the fonts of a GUI application; none shows a window.

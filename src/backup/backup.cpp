@@ -1,0 +1,330 @@
+#include "backup.h"
+
+#include "archivestream.h"
+#include "database.h"
+#include "internal.h"
+#include "transfer.h"
+#include "volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tavimor::backup
+{
+
+// The zstd level of "最大压缩比": see the README (measured on the demo database with two workers).
+static constexpr int kMaximumLevel = 19;
+// zstd compresses on two threads (the machines we run on have at least two cores).
+static constexpr int kWorkers = 2;
+
+int zstdLevel(Level level)
+{
+    switch (level) {
+    case Level::None:
+        return 0;
+    case Level::Fastest:
+        return 1;
+    case Level::Default:
+        return 3;
+    case Level::Maximum:
+        return kMaximumLevel;
+    }
+    return 3;
+}
+
+QString levelName(Level level)
+{
+    switch (level) {
+    case Level::None:
+        return u"none"_s;
+    case Level::Fastest:
+        return u"fastest"_s;
+    case Level::Default:
+        return u"default"_s;
+    case Level::Maximum:
+        return u"maximum"_s;
+    }
+    return u"default"_s;
+}
+
+std::optional<Level> levelFromName(const QString &name)
+{
+    for (Level l : {Level::None, Level::Fastest, Level::Default, Level::Maximum})
+        if (levelName(l) == name)
+            return l;
+    return std::nullopt;
+}
+
+QString modeName(Mode mode)
+{
+    return mode == Mode::Full ? u"full"_s : u"incremental"_s;
+}
+
+namespace detail
+{
+
+void Reporter::report(const QString &file, int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    if (!m_fn || (percent == m_last && file == m_file))
+        return;
+    m_last = percent;
+    m_file = file;
+    bool proceed = true;
+    m_fn(file, percent, proceed);
+    if (!proceed && m_stoppable)
+        throw Stopped();
+}
+
+StepFn Reporter::stage(const QString &file, int from, int to)
+{
+    return [this, file, from, to](qint64 done, qint64 total) {
+        report(file, total > 0 ? from + int((to - from) * double(done) / double(total)) : from);
+    };
+}
+
+namespace
+{
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw BackupError(u"无法取得数据库连接的句柄。"_s);
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// The consistent copy of the database at url in the new file `file`.
+void takeSnapshot(const DatabaseUrl &url, const QString &urlText, const QString &file, bool forRestore,
+                  const StepFn &step)
+{
+    if (url.engine == Engine::SQLite) {
+        if (forRestore) {
+            SqliteFile source(url.path, SqliteFile::Access::ReadWrite);
+            snapshotSqlite(source.handle(), file, step);
+        } else {
+            ScopedConnection c(u"backup"_s);
+            c.db = openDatabase(urlText, c.name);
+            snapshotSqlite(sqliteHandle(c.db), file, step);
+        }
+        return;
+    }
+    ScopedConnection c(u"backup"_s);
+    c.db = forRestore ? openTarget(urlText, c.name, false) : openDatabase(urlText, c.name);
+    snapshotServer(c.db, file, step);
+}
+
+// A read-only mapping of the snapshot file.
+class Mapped
+{
+public:
+    explicit Mapped(const QString &path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw BackupError(u"无法读取临时文件 %1：%2"_s.arg(shown(path), m_file.errorString()));
+        m_size = m_file.size();
+        m_data = m_size > 0 ? m_file.map(0, m_size) : nullptr;
+        if (m_size > 0 && !m_data)
+            throw BackupError(u"无法读取临时文件 %1：%2"_s.arg(shown(path), m_file.errorString()));
+    }
+    const char *data() const { return reinterpret_cast<const char *>(m_data); }
+    qint64 size() const { return m_size; }
+
+private:
+    QFile m_file;
+    uchar *m_data = nullptr;
+    qint64 m_size = 0;
+};
+
+} // namespace
+
+BackupResult runBackup(const QString &databaseUrl, const QString &archivePath, const BackupSettings &settings,
+                       Reporter &reporter, int from, int to, bool recordChain, bool forRestore)
+{
+    if (archivePath.trimmed().isEmpty())
+        throw BackupError(u"没有给出备份文件的路径。"_s);
+    const DatabaseUrl url = DatabaseUrl::parse(databaseUrl);
+    const bool server = url.engine == Engine::PostgreSQL;
+    const int snapshotEnd = from + (to - from) * 45 / 100;
+
+    QTemporaryDir temp(QDir::tempPath() + u"/tavimor-backup-XXXXXX"_s);
+    if (!temp.isValid())
+        throw BackupError(u"无法建立临时目录：%1"_s.arg(temp.errorString()));
+    const QString snapshotFile = temp.filePath(u"jiajiao.db"_s);
+    takeSnapshot(url, databaseUrl, snapshotFile, forRestore,
+                 reporter.stage(url.display(), from, snapshotEnd));
+
+    BackupResult result;
+    result.mode = settings.mode;
+    std::optional<ChainState> state;
+    const QString statePath = server ? QString() : chainStatePath(QFileInfo(url.path).absoluteFilePath());
+    if (settings.mode == Mode::Incremental) {
+        if (server) {
+            result.mode = Mode::Full;
+            result.note = u"PostgreSQL 数据库不做增量备份，已做完整备份。"_s;
+        } else {
+            state = loadChainState(statePath);
+            if (!state) {
+                result.mode = Mode::Full;
+                result.note = u"这个数据库还没有完整备份，已做完整备份。"_s;
+            }
+        }
+    }
+
+    const Mapped snapshot(snapshotFile);
+    const qint64 pageSize =
+        sqlitePageSize(QByteArray::fromRawData(snapshot.data(), std::min<qint64>(snapshot.size(), 100)));
+    if (pageSize == 0 || snapshot.size() % pageSize != 0)
+        throw BackupError(u"数据库的快照不完整，备份没有进行。"_s);
+    const qint64 pageCount = snapshot.size() / pageSize;
+    if (state && state->pageSize != pageSize) {
+        state.reset();
+        result.mode = Mode::Full;
+        result.note = u"数据库的页大小变了，已做完整备份。"_s;
+    }
+    const bool incremental = state.has_value();
+    const bool keepHashes = incremental || (recordChain && !server);
+
+    Manifest m;
+    m.title = settings.title;
+    m.mode = modeName(result.mode);
+    m.requestedMode = modeName(settings.mode);
+    m.note = result.note;
+    m.level = levelName(settings.level);
+    m.zstdLevel = zstdLevel(settings.level);
+    m.created = QDateTime::currentDateTimeUtc();
+    m.source = url.display();
+    m.engine = server ? u"postgresql"_s : u"sqlite"_s;
+    m.chain = incremental ? state->chain : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m.member = incremental ? kPagesMember : kDatabaseMember;
+    m.databaseSize = snapshot.size();
+    m.pageSize = pageSize;
+    m.pageCount = pageCount;
+    m.volumeSize = settings.maxVolumeSize;
+
+    const int writeFrom = snapshotEnd + (incremental ? (to - from) * 5 / 100 : 0);
+    QByteArray hashes;
+    if (keepHashes)
+        hashes.reserve(pageCount * 16);
+    Checksum database;
+    QList<qint64> changed;
+    if (incremental) {
+        // First pass: the pages that differ from the full backup's.
+        const StepFn step = reporter.stage(url.display(), snapshotEnd, writeFrom);
+        for (qint64 p = 0; p < pageCount; ++p) {
+            const char *page = snapshot.data() + p * pageSize;
+            database.add(page, pageSize);
+            const QByteArray h = Checksum::raw(page, pageSize);
+            if (p >= state->pageCount() ||
+                std::memcmp(state->hashes.constData() + p * 16, h.constData(), 16) != 0)
+                changed << p;
+            if (p % 4096 == 0)
+                step(p, pageCount);
+        }
+        m.baseArchive = state->baseArchive;
+        m.baseChecksum = state->databaseChecksum;
+        m.changedPages = changed.size();
+    }
+
+    VolumeWriter volumes(archivePath, settings.maxVolumeSize, settings.nextVolume);
+    ArchiveWriter archive(volumes, zstdLevel(settings.level), kWorkers);
+    const QByteArray manifest = m.toJson();
+    archive.addMember(kManifestMember, manifest);
+    Checksum member;
+    const StepFn step = [&](qint64 done, qint64 total) {
+        reporter.report(volumes.currentFile(),
+                        writeFrom + int((to - 1 - writeFrom) * double(done) / double(total)));
+    };
+    if (!incremental) {
+        archive.beginMember(kDatabaseMember, snapshot.size());
+        constexpr qint64 kChunk = 1 << 20;
+        for (qint64 off = 0; off < snapshot.size(); off += kChunk) {
+            const qint64 n = std::min(kChunk, snapshot.size() - off);
+            const char *chunk = snapshot.data() + off;
+            database.add(chunk, n);
+            if (keepHashes)
+                for (qint64 p = 0; p < n; p += pageSize)
+                    hashes += Checksum::raw(chunk + p, pageSize);
+            archive.write(chunk, n);
+            step(off + n, snapshot.size());
+        }
+    } else {
+        archive.beginMember(kPagesMember, changed.size() * (4 + pageSize));
+        qint64 i = 0;
+        for (qint64 p : std::as_const(changed)) {
+            const char number[4] = {char((p >> 24) & 0xff), char((p >> 16) & 0xff), char((p >> 8) & 0xff),
+                                    char(p & 0xff)};
+            member.add(number, 4);
+            member.add(snapshot.data() + p * pageSize, pageSize);
+            archive.write(number, 4);
+            archive.write(snapshot.data() + p * pageSize, pageSize);
+            if (++i % 256 == 0)
+                step(i, changed.size());
+        }
+    }
+    const QString databaseChecksum = database.text();
+    Checksums sums{Checksum::of(manifest), incremental ? member.text() : databaseChecksum, databaseChecksum};
+    archive.addMember(kChecksumsMember, sums.toJson());
+    archive.finish();
+    volumes.commit();
+
+    result.ok = true;
+    result.files = volumes.files();
+    result.databaseSize = snapshot.size();
+    result.archiveSize = volumes.size();
+    result.compressionRate =
+        int(std::lround(100.0 * double(result.archiveSize) / double(result.databaseSize)));
+    result.chain = m.chain;
+    if (!incremental && recordChain && !server) {
+        try {
+            saveChainState(statePath, ChainState{m.chain, QFileInfo(archivePath).fileName(), databaseChecksum,
+                                                 pageSize, hashes});
+        } catch (const BackupError &e) {
+            result.note += (result.note.isEmpty() ? QString() : u" "_s) + e.message() +
+                           u"以后的增量备份将做成完整备份。"_s;
+        }
+    }
+    reporter.report(volumes.currentFile(), to);
+    return result;
+}
+
+} // namespace detail
+
+BackupResult backupDatabase(const QString &databaseUrl, const QString &archivePath,
+                            const BackupSettings &settings, const ProgressFn &progress)
+{
+    detail::Reporter reporter(progress);
+    BackupResult result;
+    result.mode = settings.mode;
+    try {
+        return detail::runBackup(databaseUrl, archivePath, settings, reporter, 0, 100, true, false);
+    } catch (const Stopped &) {
+        result.stopped = true;
+        // On removable disks the volumes finished before the stop stay on their disks.
+        result.error = settings.nextVolume && QFileInfo::exists(archivePath)
+                           ? u"备份已停止。已经写好的分卷不是完整的备份，不能用来还原。"_s
+                           : u"备份已停止，没有留下备份文件。"_s;
+    } catch (const DatabaseError &e) {
+        result.error = e.message();
+    } catch (const std::bad_alloc &) {
+        result.error = u"内存不足，备份没有完成。"_s;
+    }
+    return result;
+}
+
+} // namespace tavimor::backup

@@ -1,0 +1,404 @@
+// Reading archives back: the manifest alone, a whole archive with every check, restore, and copy.
+#include "archivestream.h"
+#include "backup.h"
+#include "database.h"
+#include "dbinit.h"
+#include "internal.h"
+#include "transfer.h"
+#include "volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tavimor::backup
+{
+
+namespace
+{
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+struct Extracted {
+    Manifest manifest;
+    Checksums sums;
+};
+
+// Reads the data member of an archive: `member` gets the reader, the manifest, the checksum to feed
+// with every byte of the member, and a tick to call now and then for progress.
+using MemberFn =
+    std::function<void(ArchiveReader &, const Manifest &, Checksum &, const std::function<void()> &)>;
+
+// Reads an archive whole and checks everything it says of itself: the manifest, the data member
+// and both against the checksums member, the end of the tar stream and of the zstd stream.
+Extracted readArchive(const QString &path, const MemberFn &member, const StepFn &step)
+{
+    VolumeReader volumes(path);
+    Manifest m;
+    bool haveManifest = false;
+    const auto tick = [&] {
+        if (step)
+            step(volumes.position(), volumes.totalSize());
+    };
+    try {
+        ArchiveReader archive(volumes);
+        QString name;
+        qint64 size = 0;
+        if (!archive.next(name, size) || name != kManifestMember)
+            throw BackupError(u"这不是本系统的备份文件（开头没有 manifest.json）。"_s);
+        const QByteArray manifestBytes = archive.readAll(1 << 20);
+        m = Manifest::fromJson(manifestBytes);
+        haveManifest = true;
+        volumes.expectVolumeSize(m.volumeSize);
+        const qint64 expected = m.isIncremental() ? m.changedPages * (4 + m.pageSize) : m.databaseSize;
+        if (!archive.next(name, size) || name != m.member || size != expected)
+            throw BackupError(u"备份文件已损坏：数据部分与说明不符。"_s);
+        Checksum sum;
+        member(archive, m, sum, tick);
+        if (!archive.next(name, size) || name != kChecksumsMember)
+            throw BackupError(u"备份文件不完整：缺少校验和。"_s);
+        const Checksums sums = Checksums::fromJson(archive.readAll(1 << 16));
+        if (sums.manifest != Checksum::of(manifestBytes))
+            throw BackupError(u"备份文件已损坏：说明部分的校验和不符。"_s);
+        if (sums.member != sum.text())
+            throw BackupError(u"备份文件已损坏：数据部分的校验和不符。"_s);
+        if (archive.next(name, size))
+            throw BackupError(u"备份文件已损坏：结尾有多余的内容“%1”。"_s.arg(name));
+        archive.finish();
+        tick();
+        return {m, sums};
+    } catch (const Stopped &) {
+        throw;
+    } catch (const BackupError &e) {
+        // A set of volumes that breaks off after a full volume: the next one is missing.
+        if (volumes.position() == volumes.totalSize() &&
+            volumes.lastVolumeIsFull(haveManifest ? m.volumeSize : 0))
+            throw BackupError(
+                u"%1：备份文件不完整，缺少分卷 %2。"_s.arg(shown(path), shown(volumes.nextMissingVolume())));
+        throw BackupError(u"%1：%2"_s.arg(shown(path), e.message()));
+    }
+}
+
+void readExactly(ArchiveReader &archive, char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 n = archive.read(data, size);
+        if (n <= 0)
+            throw BackupError(u"备份文件已损坏：数据部分不完整。"_s);
+        data += n;
+        size -= n;
+    }
+}
+
+// A full archive's database into the new file `target`.
+MemberFn writeDatabaseTo(const QString &target)
+{
+    return
+        [target](ArchiveReader &archive, const Manifest &, Checksum &sum, const std::function<void()> &tick) {
+            QFile out(target);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw BackupError(u"无法建立临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+            std::vector<char> buffer(1 << 20);
+            while (true) {
+                const qint64 n = archive.read(buffer.data(), qint64(buffer.size()));
+                if (n == 0)
+                    break;
+                sum.add(buffer.data(), n);
+                if (out.write(buffer.data(), n) != n)
+                    throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+                tick();
+            }
+            if (!out.flush())
+                throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        };
+}
+
+// An incremental archive's pages onto the full archive's database in `target`.
+MemberFn applyPagesTo(const QString &target)
+{
+    return [target](ArchiveReader &archive, const Manifest &m, Checksum &sum,
+                    const std::function<void()> &tick) {
+        QFile out(target);
+        if (!out.open(QIODevice::ReadWrite) || !out.resize(m.databaseSize))
+            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        std::vector<char> record(size_t(4 + m.pageSize));
+        for (qint64 i = 0; i < m.changedPages; ++i) {
+            readExactly(archive, record.data(), qint64(record.size()));
+            sum.add(record.data(), qint64(record.size()));
+            const qint64 page = (qint64(quint8(record[0])) << 24) | (quint8(record[1]) << 16) |
+                                (quint8(record[2]) << 8) | quint8(record[3]);
+            if (page >= m.pageCount)
+                throw BackupError(u"备份文件已损坏：页号 %1 超出数据库。"_s.arg(page));
+            if (!out.seek(page * m.pageSize) || out.write(record.data() + 4, m.pageSize) != m.pageSize)
+                throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+            if (i % 256 == 0)
+                tick();
+        }
+        char extra;
+        if (archive.read(&extra, 1) != 0)
+            throw BackupError(u"备份文件已损坏：数据部分过长。"_s);
+        if (!out.flush())
+            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+    };
+}
+
+QString checksumOfFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw BackupError(u"无法读取临时文件 %1：%2"_s.arg(shown(path), f.errorString()));
+    Checksum sum;
+    std::vector<char> buffer(1 << 20);
+    qint64 n;
+    while ((n = f.read(buffer.data(), qint64(buffer.size()))) > 0)
+        sum.add(buffer.data(), n);
+    return sum.text();
+}
+
+// The full archive an incremental one was taken against.
+QString findBase(const QString &incrementalPath, const Manifest &incremental, const QString &given)
+{
+    if (!given.isEmpty()) {
+        const Manifest base = readManifest(given);
+        if (base.isIncremental())
+            throw BackupError(u"%1 是增量备份，不是完整备份。"_s.arg(shown(given)));
+        if (base.chain != incremental.chain)
+            throw BackupError(u"%1 不是这个增量备份所依据的完整备份（备份链不同）。"_s.arg(shown(given)));
+        return given;
+    }
+    const QFileInfo self(incrementalPath);
+    const QDir dir = self.absoluteDir();
+    QStringList names = dir.entryList({u"*.bck"_s}, QDir::Files, QDir::Name);
+    // The file name it had when the incremental was taken comes first.
+    if (names.removeOne(incremental.baseArchive))
+        names.prepend(incremental.baseArchive);
+    for (const QString &name : std::as_const(names)) {
+        const QString path = dir.filePath(name);
+        if (QFileInfo(path).canonicalFilePath() == self.canonicalFilePath())
+            continue;
+        try {
+            const Manifest m = readManifest(path);
+            if (!m.isIncremental() && m.chain == incremental.chain)
+                return path;
+        } catch (const BackupError &) {
+            // Not an archive of ours, or a damaged one: not the base.
+        }
+    }
+    throw BackupError(
+        u"找不到这个增量备份所依据的完整备份（原来的文件名是 %1）。请把它放到 %2 中，或者指定它。"_s.arg(
+            incremental.baseArchive, shown(dir.absolutePath())));
+}
+
+QString safetyArchivePath(const QString &archivePath)
+{
+    const QDir dir = QFileInfo(archivePath).absoluteDir();
+    const QString stem = u"还原前-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-hhmmss"_s);
+    QString path = dir.filePath(stem + u".bck"_s);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(stem + u'-' + QString::number(n) + u".bck"_s);
+    return path;
+}
+
+} // namespace
+
+Manifest readManifest(const QString &archivePath)
+{
+    try {
+        VolumeReader volumes(archivePath);
+        ArchiveReader archive(volumes);
+        QString name;
+        qint64 size = 0;
+        if (!archive.next(name, size) || name != kManifestMember)
+            throw BackupError(u"这不是本系统的备份文件（开头没有 manifest.json）。"_s);
+        return Manifest::fromJson(archive.readAll(1 << 20));
+    } catch (const BackupError &e) {
+        if (e.message().startsWith(shown(archivePath)))
+            throw;
+        throw BackupError(u"%1：%2"_s.arg(shown(archivePath), e.message()));
+    }
+}
+
+RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archivePath,
+                              const RestoreOptions &options, const ProgressFn &progress)
+{
+    detail::Reporter reporter(progress);
+    RestoreResult r;
+    bool createdFile = false;
+    QString createdPath;
+    try {
+        const DatabaseUrl url = DatabaseUrl::parse(databaseUrl);
+        QTemporaryDir temp(QDir::tempPath() + u"/tavimor-restore-XXXXXX"_s);
+        if (!temp.isValid())
+            throw BackupError(u"无法建立临时目录：%1"_s.arg(temp.errorString()));
+        const QString restored = temp.filePath(u"jiajiao.db"_s);
+
+        // 1. The archive read whole and checked, rebuilt into a database file.
+        const Manifest first = readManifest(archivePath);
+        if (first.isIncremental()) {
+            r.basePath = findBase(archivePath, first, options.basePath);
+            const Extracted base =
+                readArchive(r.basePath, writeDatabaseTo(restored), reporter.stage(r.basePath, 0, 20));
+            if (base.sums.database != first.baseChecksum || base.manifest.pageSize != first.pageSize)
+                throw BackupError(u"完整备份 %1 与这个增量备份不配套（内容不同）。"_s.arg(shown(r.basePath)));
+            const Extracted e =
+                readArchive(archivePath, applyPagesTo(restored), reporter.stage(archivePath, 20, 40));
+            if (e.manifest.chain != base.manifest.chain)
+                throw BackupError(
+                    u"%1 不是这个增量备份所依据的完整备份（备份链不同）。"_s.arg(shown(r.basePath)));
+            if (checksumOfFile(restored) != e.sums.database)
+                throw BackupError(u"用完整备份 %1 和增量备份 %2 还原出的数据与备份时不同，两者不配套。"_s.arg(
+                    shown(r.basePath), shown(archivePath)));
+            r.manifest = e.manifest;
+        } else {
+            const Extracted e =
+                readArchive(archivePath, writeDatabaseTo(restored), reporter.stage(archivePath, 0, 40));
+            if (e.sums.database != e.sums.member)
+                throw BackupError(u"%1：备份文件已损坏：校验和不一致。"_s.arg(shown(archivePath)));
+            r.manifest = e.manifest;
+        }
+        reporter.report(archivePath, 41);
+        checkIntegrity(restored);
+        {
+            ScopedConnection c(u"restore"_s);
+            c.db = openTarget(restored, c.name, false);
+            const QString missing = missingSchema(c.db);
+            if (!missing.isEmpty())
+                throw BackupError(u"备份中的数据库%1，不是本系统的数据库。"_s.arg(missing));
+        }
+        reporter.report(archivePath, 45);
+
+        // 2. What the database holds now; a file that is not a database is refused here.
+        bool holdsData = false;
+        if (url.engine == Engine::SQLite) {
+            const QFileInfo fi(url.path);
+            if (fi.exists() && !fi.isFile())
+                throw BackupError(u"%1 不是数据库文件。"_s.arg(url.display()));
+            if (fi.exists() && fi.size() > 0) {
+                QFile f(url.path);
+                if (!f.open(QIODevice::ReadOnly) || sqlitePageSize(f.read(100)) == 0)
+                    throw BackupError(
+                        u"%1 不是数据库文件，无法还原到其中。请把它移走后再还原。"_s.arg(url.display()));
+                holdsData = true;
+            }
+        } else {
+            ScopedConnection c(u"restore"_s);
+            c.db = openTarget(databaseUrl, c.name, false);
+            const Holding h = holding(c.db);
+            if (h == Holding::SomeTables)
+                throw BackupError(
+                    u"数据库 %1 只有本系统的一部分数据表，无法还原到其中。请换一个空的数据库。"_s.arg(
+                        url.display()));
+            holdsData = h != Holding::Nothing;
+        }
+
+        // 3. The data about to be replaced, saved first so that the restore can be undone.
+        if (holdsData) {
+            const QString safety = safetyArchivePath(archivePath);
+            BackupSettings s;
+            s.title = u"还原 %1 之前的数据"_s.arg(QFileInfo(archivePath).fileName());
+            s.level = Level::Default;
+            try {
+                detail::runBackup(databaseUrl, safety, s, reporter, 45, 75, false, true);
+            } catch (const Stopped &) {
+                throw;
+            } catch (const DatabaseError &e) {
+                throw BackupError(u"无法先把现有的数据保存到 %1：%2"_s.arg(shown(safety), e.message()));
+            }
+            r.safetyArchive = safety;
+        }
+
+        // 4. The replacement, in one step.
+        reporter.report(archivePath, 75);
+        reporter.forbidStop();
+        if (url.engine == Engine::SQLite) {
+            if (!QFileInfo::exists(url.path)) {
+                ScopedConnection c(u"restore"_s);
+                c.db = openTarget(databaseUrl, c.name, true);
+                createdFile = true;
+                createdPath = url.path;
+            }
+            replaceSqliteContents(restored, url.path);
+        } else {
+            ScopedConnection c(u"restore"_s);
+            c.db = openTarget(databaseUrl, c.name, false);
+            replaceServerContents(restored, c.db, reporter.stage(url.display(), 75, 99));
+        }
+        r.replaced = true;
+        r.ok = true;
+        reporter.report(archivePath, 100);
+    } catch (const Stopped &) {
+        r.stopped = true;
+        r.error = u"还原已停止，数据库没有改动。"_s;
+    } catch (const DatabaseError &e) {
+        r.error = e.message();
+        if (!r.replaced)
+            r.error += u"（数据库没有改动。）"_s;
+    } catch (const std::bad_alloc &) {
+        r.error = u"内存不足，还原没有完成。数据库没有改动。"_s;
+    }
+    if (!r.replaced && createdFile) {
+        QFile::remove(createdPath);
+        QFile::remove(createdPath + u"-wal"_s);
+        QFile::remove(createdPath + u"-shm"_s);
+    }
+    return r;
+}
+
+void copyDatabase(const QString &fromUrl, const QString &toUrl, const ProgressFn &progress)
+{
+    detail::Reporter reporter(progress);
+    const DatabaseUrl from = DatabaseUrl::parse(fromUrl);
+    const DatabaseUrl to = DatabaseUrl::parse(toUrl);
+    const bool same = from.engine == to.engine &&
+                      (from.engine == Engine::SQLite
+                           ? QFileInfo(from.path).absoluteFilePath() == QFileInfo(to.path).absoluteFilePath()
+                           : from.host == to.host && from.port == to.port && from.dbname == to.dbname);
+    if (same)
+        throw BackupError(u"源数据库和目标数据库是同一个。"_s);
+    const bool fileExisted = to.engine == Engine::PostgreSQL || QFileInfo::exists(to.path);
+    try {
+        ScopedConnection source(u"copy-from"_s);
+        source.db = openDatabase(fromUrl, source.name);
+        ScopedConnection target(u"copy-to"_s);
+        target.db = openTarget(toUrl, target.name, true);
+        switch (holding(target.db)) {
+        case Holding::Rows:
+            throw BackupError(u"目标数据库 %1 不是空的，copy 不会改动它。"_s.arg(to.display()));
+        case Holding::SomeTables:
+            throw BackupError(
+                u"目标数据库 %1 已有本系统的一部分数据表，copy 不会改动它。"_s.arg(to.display()));
+        case Holding::Nothing:
+            if (to.engine == Engine::SQLite &&
+                !(target.db.tables(QSql::Tables) + target.db.tables(QSql::Views)).isEmpty())
+                throw BackupError(u"目标数据库 %1 中已有别的数据表，copy 不会改动它。"_s.arg(to.display()));
+            if (to.engine == Engine::SQLite)
+                execute(target.db, u"PRAGMA journal_mode=WAL"_s);
+            createSchema(target.db);
+            break;
+        case Holding::EmptyTables: {
+            const QString missing = missingSchema(target.db);
+            if (!missing.isEmpty())
+                throw BackupError(u"目标数据库 %1 %2。"_s.arg(to.display(), missing));
+            break;
+        }
+        }
+        copyInto(source.db, target.db, reporter.stage(to.display(), 0, 99));
+        reporter.report(to.display(), 100);
+    } catch (...) {
+        if (!fileExisted) {
+            QFile::remove(to.path);
+            QFile::remove(to.path + u"-wal"_s);
+            QFile::remove(to.path + u"-shm"_s);
+        }
+        throw;
+    }
+}
+
+} // namespace tavimor::backup

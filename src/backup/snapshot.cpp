@@ -1,0 +1,229 @@
+#include "snapshot.h"
+
+#include "archivestream.h"
+#include "backuperror.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tavimor::backup
+{
+
+static QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+static QString sqliteMessage(sqlite3 *db, int rc)
+{
+    const char *m = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return QString::fromUtf8(m ? m : sqlite3_errstr(rc));
+}
+
+SqliteFile::SqliteFile(const QString &path, Access access) : m_path(path)
+{
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (access) {
+    case Access::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case Access::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Access::Create:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString m = sqliteMessage(m_db, rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw BackupError(u"无法打开 %1：%2"_s.arg(shown(path), m));
+    }
+    sqlite3_busy_timeout(m_db, 10000);
+}
+
+SqliteFile::~SqliteFile()
+{
+    sqlite3_close(m_db);
+}
+
+void SqliteFile::exec(const char *sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString m = error ? QString::fromUtf8(error) : sqliteMessage(m_db, rc);
+        sqlite3_free(error);
+        throw BackupError(u"%1：%2"_s.arg(shown(m_path), m));
+    }
+}
+
+// ---------------------------------------------------------------------------------- snapshot
+
+void snapshotSqlite(sqlite3 *source, const QString &target, const StepFn &step)
+{
+    // One read transaction around all steps: the backup then reads one committed state, and other
+    // programs' writes (into the WAL) neither disturb nor restart it.
+    char *error = nullptr;
+    if (sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &error) !=
+        SQLITE_OK) {
+        const QString m = QString::fromUtf8(error ? error : "");
+        sqlite3_free(error);
+        throw BackupError(u"无法读取数据库：%1"_s.arg(m));
+    }
+    struct EndRead {
+        sqlite3 *db;
+        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    } endRead{source};
+
+    SqliteFile dest(target, SqliteFile::Access::Create);
+    // A scratch file: no journal, no syncing.
+    dest.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    sqlite3_backup *backup = sqlite3_backup_init(dest.handle(), "main", source, "main");
+    if (!backup)
+        throw BackupError(u"无法开始备份：%1"_s.arg(sqliteMessage(dest.handle(), SQLITE_ERROR)));
+    struct Finish {
+        sqlite3_backup *b;
+        ~Finish()
+        {
+            if (b)
+                sqlite3_backup_finish(b);
+        }
+    } finish{backup};
+
+    constexpr int kPagesPerStep = 4096;
+    while (true) {
+        const int rc = sqlite3_backup_step(backup, kPagesPerStep);
+        const qint64 total = sqlite3_backup_pagecount(backup);
+        const qint64 done = total - sqlite3_backup_remaining(backup);
+        if (rc == SQLITE_DONE) {
+            if (step)
+                step(done, total);
+            break;
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            QThread::msleep(20);
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            throw BackupError(u"备份数据库时出错：%1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        if (step)
+            step(done, total);
+    }
+    const int rc = sqlite3_backup_finish(backup);
+    finish.b = nullptr;
+    if (rc != SQLITE_OK)
+        throw BackupError(u"备份数据库时出错：%1"_s.arg(sqliteMessage(dest.handle(), rc)));
+}
+
+void replaceSqliteContents(const QString &snapshot, const QString &target, int timeoutMs)
+{
+    SqliteFile src(snapshot, SqliteFile::Access::ReadOnly);
+    SqliteFile dest(target, SqliteFile::Access::ReadWrite);
+    sqlite3_backup *backup = sqlite3_backup_init(dest.handle(), "main", src.handle(), "main");
+    if (!backup)
+        throw BackupError(
+            u"无法写入数据库 %1：%2"_s.arg(shown(target), sqliteMessage(dest.handle(), SQLITE_ERROR)));
+    int waited = 0;
+    int rc;
+    // All pages in one step: one write transaction on the target, so it is replaced whole or not at all.
+    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (waited >= timeoutMs)
+            break;
+        QThread::msleep(50);
+        waited += 50;
+    }
+    const int finishRc = sqlite3_backup_finish(backup);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw BackupError(
+            u"数据库 %1 正被其他程序写入，等待 %2 秒后仍无法还原。数据库没有改动。"_s.arg(shown(target))
+                .arg(timeoutMs / 1000));
+    if (rc == SQLITE_READONLY)
+        throw BackupError(
+            u"无法写入数据库 %1（文件只读，或页大小与备份不同）。数据库没有改动。"_s.arg(shown(target)));
+    if (rc != SQLITE_DONE || finishRc != SQLITE_OK)
+        throw BackupError(u"无法写入数据库 %1：%2"_s.arg(shown(target), sqliteMessage(dest.handle(), rc)));
+}
+
+void checkIntegrity(const QString &path)
+{
+    SqliteFile db(path, SqliteFile::Access::ReadWrite);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK)
+        throw BackupError(u"备份中的数据库无法检查：%1"_s.arg(sqliteMessage(db.handle(), SQLITE_ERROR)));
+    QStringList lines;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW && lines.size() < 10)
+        lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw BackupError(u"备份中的数据库已损坏：%1"_s.arg(sqliteMessage(db.handle(), rc)));
+    if (lines != QStringList{u"ok"_s})
+        throw BackupError(u"备份中的数据库没有通过完整性检查：%1"_s.arg(lines.join(u"；"_s)));
+}
+
+qint64 sqlitePageSize(const QByteArray &header)
+{
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return 0;
+    const int v = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+    return v == 1 ? 65536 : v;
+}
+
+// ------------------------------------------------------------------------------- chain state
+
+static const QByteArray kStateMagic = QByteArrayLiteral("TAVIMOR-BACKUP-STATE-1");
+
+QString chainStatePath(const QString &databasePath)
+{
+    return databasePath + u".bck-state"_s;
+}
+
+std::optional<ChainState> loadChainState(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray all = f.readAll();
+    // The last 16 bytes check everything before them.
+    if (all.size() < 16 || Checksum::raw(all.constData(), all.size() - 16) != all.right(16))
+        return std::nullopt;
+    QDataStream in(all.left(all.size() - 16));
+    QByteArray magic;
+    ChainState s;
+    in >> magic >> s.chain >> s.baseArchive >> s.databaseChecksum >> s.pageSize >> s.hashes;
+    if (in.status() != QDataStream::Ok || magic != kStateMagic || s.chain.isEmpty() || s.pageSize <= 0 ||
+        s.hashes.size() % 16 != 0)
+        return std::nullopt;
+    return s;
+}
+
+void saveChainState(const QString &path, const ChainState &state)
+{
+    QByteArray body;
+    {
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out << kStateMagic << state.chain << state.baseArchive << state.databaseChecksum << state.pageSize
+            << state.hashes;
+    }
+    body += Checksum::raw(body.constData(), body.size());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw BackupError(u"无法保存增量备份所需的记录 %1：%2"_s.arg(shown(path), f.errorString()));
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(body);
+    if (!f.commit())
+        throw BackupError(u"无法保存增量备份所需的记录 %1：%2"_s.arg(shown(path), f.errorString()));
+}
+
+} // namespace tavimor::backup
