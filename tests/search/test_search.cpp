@@ -5,6 +5,7 @@
 #include "dm.h"
 #include "dmfixture.h"
 #include "look.h"
+#include "lookuplist.h"
 #include "search/searchcommands.h"
 #include "search/stuquery_form.h"
 #include "search/teaquery_form.h"
@@ -544,14 +545,14 @@ void TestSearch::popups_data()
     QTest::addColumn<QString>("after");
     const int s = int(Which::Students), t = int(Which::Teachers);
     QTest::newRow("students: subject into an empty box")
-        << s << u"subject_edit"_s << QString() << 3 << u"化学"_s;
+        << s << u"subject_edit"_s << QString() << 3 << u"奥数竞赛"_s;
     QTest::newRow("students: subject after a bar")
-        << s << u"subject_edit"_s << u"数学"_s << 3 << u"数学|化学"_s;
+        << s << u"subject_edit"_s << u"数学"_s << 3 << u"数学|奥数竞赛"_s;
     QTest::newRow("students: time slot run on")
         << s << u"teachtime_edit"_s << u"星期一晚上7：00至晚上9：00"_s << 4
         << u"星期一晚上7：00至晚上9：00星期六上午8：00至上午10：00"_s;
     QTest::newRow("teachers: subject after a bar")
-        << t << u"subject_edit"_s << u"数学"_s << 2 << u"数学|化学"_s;
+        << t << u"subject_edit"_s << u"数学"_s << 2 << u"数学|奥数竞赛"_s;
     QTest::newRow("teachers: target as a new line")
         << t << u"teachduixiang_memo"_s << u"小学生"_s << 1 << u"小学生\n艺考生"_s;
     QTest::newRow("teachers: time slot as a new line")
@@ -577,7 +578,7 @@ void TestSearch::popups()
     QTimer::singleShot(0, &whileThisTestRuns, [&] {
         ChoicePopup *p = nullptr;
         if (field == u"subject_edit"_s) {
-            f.courses->course_cb->setEditText(u"化学"_s);
+            f.courses->course_cb->setEditText(u"奥数竞赛"_s);
             p = f.courses.get();
         } else if (field == u"teachduixiang_memo"_s) {
             f.targets->duixiang_dbcb->setEditText(u"艺考生"_s);
@@ -600,6 +601,11 @@ void TestSearch::popups()
     QCOMPARE(seenCaller, caller);
     QCOMPARE(seenTarget, control);
     QCOMPARE(textOf(control), after);
+    // A subject or target new to its list is added to it, as from an editor.
+    if (field == u"subject_edit"_s)
+        QVERIFY(lookupValues(f.dm->course_table, u"名称"_s).contains(u"奥数竞赛"_s));
+    if (field == u"teachduixiang_memo"_s)
+        QVERIFY(lookupValues(f.dm->teachduixiang_table, u"对象"_s).contains(u"艺考生"_s));
     QVERIFY(d->isVisible());
     QVERIFY(f.messages->shown().isEmpty());
 }
