@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStandardPaths>
@@ -22,9 +23,11 @@ DatabaseUrl DatabaseUrl::parse(const QString &url)
 {
     DatabaseUrl d;
     if (url.startsWith(u"postgresql://"_s) || url.startsWith(u"postgres://"_s)) {
+        // QUrl's own error text quotes the whole address, password included: never shown.
         const QUrl u(url, QUrl::StrictMode);
+        const QString form = u"应为 postgresql://用户:密码@主机:端口/库名"_s;
         if (!u.isValid() || u.host().isEmpty())
-            throw DatabaseError(u"数据库地址无效: "_s + url);
+            throw DatabaseError(u"数据库地址 %1 无效（%2）。"_s.arg(redact(url), form));
         d.engine = Engine::PostgreSQL;
         d.host = u.host();
         d.port = u.port(5432);
@@ -32,7 +35,7 @@ DatabaseUrl DatabaseUrl::parse(const QString &url)
         d.password = u.password();
         d.dbname = u.path().mid(1);
         if (d.dbname.isEmpty())
-            throw DatabaseError(u"数据库地址缺少数据库名: "_s + url);
+            throw DatabaseError(u"数据库地址 %1 缺少数据库名（%2）。"_s.arg(redact(url), form));
         return d;
     }
     if (url.isEmpty())
@@ -47,6 +50,42 @@ QString DatabaseUrl::display() const
     if (engine == Engine::SQLite)
         return QDir::toNativeSeparators(path);
     return u"postgresql://%1@%2:%3/%4"_s.arg(user, host).arg(port).arg(dbname);
+}
+
+QString DatabaseUrl::redact(const QString &url)
+{
+    static const QRegularExpression scheme(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
+    const QRegularExpressionMatch m = scheme.match(url);
+    if (!m.hasMatch() || url.startsWith(u"file://"_s, Qt::CaseInsensitive))
+        return url; // a file path holds no password
+    QString rest = url.mid(m.capturedLength());
+    // Parameters such as ?password=… go first.
+    static const QRegularExpression parameter(u"([?&;]\\s*password\\s*=)[^&;]*"_s,
+                                              QRegularExpression::CaseInsensitiveOption);
+    rest.replace(parameter, u"\\1***"_s);
+    // Then the user part: everything up to the last "@" (a malformed password may hold "@" or
+    // "/"), of which only the user name before the first ":" stays.
+    const qsizetype at = rest.lastIndexOf(u'@');
+    if (at >= 0) {
+        const QString userInfo = rest.left(at);
+        const qsizetype colon = userInfo.indexOf(u':');
+        return m.captured() + (colon >= 0 ? userInfo.left(colon) : userInfo) + rest.mid(at);
+    }
+    // Without "@" a colon in the host part is followed by a port; anything else there may be a
+    // password whose "@" was forgotten.
+    qsizetype end = rest.size();
+    for (QChar c : {u'/', u'?', u'#'}) {
+        const qsizetype i = rest.indexOf(c);
+        if (i >= 0)
+            end = std::min(end, i);
+    }
+    const qsizetype colon = rest.left(end).indexOf(u':');
+    if (colon >= 0) {
+        static const QRegularExpression digits(u"^[0-9]*$"_s);
+        if (!digits.match(rest.mid(colon + 1, end - colon - 1)).hasMatch())
+            return m.captured() + rest.left(colon) + u":***"_s + rest.mid(end);
+    }
+    return m.captured() + rest;
 }
 
 QString defaultDatabasePath()
@@ -149,10 +188,12 @@ QVariant SqlDialect::toStorage(ColumnKind kind, const QVariant &value) const
     switch (kind) {
     case ColumnKind::Date: {
         const QDate d = asDate(value);
-        if (!d.isValid()) {
-            if (value.toString().trimmed().isEmpty())
+        if (!isStorableDate(d)) {
+            if (!d.isValid() && value.toString().trimmed().isEmpty())
                 return QVariant();
-            throw DatabaseError(u"日期格式不正确: "_s + value.toString());
+            throw DatabaseError(u"日期“%1”不正确：应为 1 至 9999 年之间的日期，写作 yyyy-mm-dd。"_s.arg(
+                d.isValid() ? QString::number(d.year()) + d.toString(u"-MM-dd"_s)
+                            : value.toString().left(200)));
         }
         return pg ? QVariant(d) : QVariant(d.toString(Qt::ISODate));
     }
@@ -183,6 +224,11 @@ QVariant SqlDialect::toStorage(ColumnKind kind, const QVariant &value) const
     }
 }
 
+bool SqlDialect::isStorableDate(const QDate &date)
+{
+    return date.isValid() && date.year() >= 1 && date.year() <= 9999;
+}
+
 QVariant SqlDialect::fromStorage(ColumnKind kind, const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
@@ -207,7 +253,7 @@ QVariant SqlDialect::fromStorage(ColumnKind kind, const QVariant &value)
 
 // ---------------------------------------------------------------------------------------------
 
-static QString engineMessage(const QSqlError &e)
+QString engineText(const QSqlError &e)
 {
     QString m = e.databaseText().trimmed();
     const QString d = e.driverText().trimmed();
@@ -215,69 +261,88 @@ static QString engineMessage(const QSqlError &e)
         m = d;
     else if (!d.isEmpty() && !m.contains(d))
         m = d + u": "_s + m;
-    return m.isEmpty() ? u"数据库错误"_s : m;
+    return m;
 }
 
-QSqlDatabase openDatabase(const QString &urlText, const QString &connectionName)
+// What the engine's text means, in plain words, for the cases a user can act on.
+static QString plainReason(const QString &engine)
 {
-    const DatabaseUrl url = DatabaseUrl::parse(urlText);
-    if (QSqlDatabase::contains(connectionName))
-        closeDatabase(connectionName);
-
-    if (url.engine == Engine::SQLite) {
-        const QFileInfo fi(url.path);
-        if (!fi.exists())
-            throw DatabaseError(u"找不到数据库文件 %1。请先用 tavimor-db init 建立数据库。"_s.arg(url.display()));
-        if (!fi.isFile())
-            throw DatabaseError(u"%1 不是数据库文件。"_s.arg(url.display()));
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName);
-        db.setDatabaseName(fi.absoluteFilePath());
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
-        if (!db.open()) {
-            const QString m = engineMessage(db.lastError());
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connectionName);
-            throw DatabaseError(m);
-        }
-        try {
-            // Fails with "file is not a database" on anything that is not one.
-            execute(db, u"SELECT count(*) FROM sqlite_master"_s);
-            QSqlQuery q = execute(db, u"PRAGMA journal_mode=WAL"_s);
-            execute(db, u"PRAGMA foreign_keys=OFF"_s);
-        } catch (const DatabaseError &e) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connectionName);
-            throw DatabaseError(url.display() + u": "_s + e.message());
-        }
-        return db;
-    }
-
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
-    db.setHostName(url.host);
-    db.setPort(url.port);
-    db.setUserName(url.user);
-    db.setPassword(url.password);
-    db.setDatabaseName(url.dbname);
-    db.setConnectOptions(u"connect_timeout=10"_s);
-    if (!db.open()) {
-        const QString m = engineMessage(db.lastError());
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName);
-        throw DatabaseError(m);
-    }
-    execute(db, u"SET client_min_messages TO WARNING"_s);
-    return db;
+    struct Case {
+        QStringList needles;
+        QString reason;
+    };
+    static const QList<Case> cases = {
+        {{u"disk is full"_s, u"No space left"_s, u"could not extend file"_s, u"disk full"_s},
+         u"磁盘已满，请先腾出磁盘空间"_s},
+        {{u"readonly database"_s, u"read-only"_s, u"permission denied for"_s, u"must be owner of"_s},
+         u"数据库是只读的，或者当前用户没有写入的权限"_s},
+        {{u"database is locked"_s, u"database table is locked"_s, u"could not obtain lock"_s,
+          u"lock timeout"_s, u"deadlock detected"_s, u"canceling statement due to"_s},
+         u"数据库正被其他程序占用（锁定），请稍后再试"_s},
+        {{u"password authentication failed"_s, u"no password supplied"_s, u"authentication failed"_s},
+         u"服务器拒绝登录：用户名或密码不对"_s},
+        {{u"role \""_s}, u"服务器拒绝登录：服务器上没有这个用户"_s},
+        {{u"database \""_s}, u"服务器上没有这个数据库"_s},
+        {{u"Connection refused"_s, u"could not connect"_s, u"could not translate host name"_s,
+          u"Name or service not known"_s, u"timeout expired"_s, u"Network is unreachable"_s,
+          u"No route to host"_s, u"server closed the connection"_s, u"Connection timed out"_s,
+          u"no connection to the server"_s},
+         u"连不上数据库服务器：服务器没有运行，或者地址、端口不对，或者网络不通"_s},
+        {{u"not a database"_s}, u"这个文件不是数据库文件"_s},
+        {{u"malformed"_s, u"corrupt"_s}, u"数据库文件已损坏，请用备份恢复"_s},
+        {{u"disk I/O error"_s, u"I/O error"_s}, u"读写磁盘时出错"_s},
+        {{u"unable to open database file"_s}, u"无法打开文件：文件或它所在的文件夹没有权限，或者不存在"_s},
+        {{u"no such table"_s, u"does not exist"_s, u"no such column"_s},
+         u"数据库里缺少本系统要用的数据表或列"_s},
+    };
+    for (const Case &c : cases)
+        for (const QString &needle : c.needles)
+            if (engine.contains(needle, Qt::CaseInsensitive))
+                return c.reason;
+    return {};
 }
 
-void closeDatabase(const QString &connectionName)
+QString databaseErrorText(const QString &action, const QString &where, const QString &engineMessage)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        if (db.isOpen())
-            db.close();
+    const QString engine = engineMessage.trimmed();
+    QString text = u"无法%1数据库 %2"_s.arg(action, where);
+    const QString reason = plainReason(engine);
+    if (!reason.isEmpty())
+        text += u"："_s + reason;
+    text += u"。"_s;
+    if (!engine.isEmpty())
+        text += u"（数据库引擎的信息：%1）"_s.arg(engine.left(2000));
+    return text;
+}
+
+QString describeDatabase(const QSqlDatabase &db)
+{
+    DatabaseUrl u;
+    if (db.driverName() == u"QPSQL"_s) {
+        u.engine = Engine::PostgreSQL;
+        u.host = db.hostName();
+        u.port = db.port() < 0 ? 5432 : db.port();
+        u.user = db.userName();
+        u.dbname = db.databaseName();
+    } else {
+        const QString name = db.databaseName();
+        u.path = name.startsWith(u"file:"_s) ? QUrl(name).toLocalFile() : name; // opened by URI
     }
-    QSqlDatabase::removeDatabase(connectionName);
+    return u.display();
+}
+
+// What a statement was doing, for its error message.
+static QString actionOf(const QString &sql)
+{
+    const QString verb = sql.trimmed().section(u' ', 0, 0).toUpper();
+    if (verb == u"SELECT"_s || verb == u"WITH"_s || verb == u"PRAGMA"_s || verb == u"SHOW"_s)
+        return u"读取"_s;
+    return u"写入"_s;
+}
+
+static DatabaseError statementError(const QSqlDatabase &db, const QString &sql, const QSqlError &e)
+{
+    return DatabaseError(databaseErrorText(actionOf(sql), describeDatabase(db), engineText(e)));
 }
 
 QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
@@ -287,15 +352,15 @@ QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList
     if (values.isEmpty()) {
         // Fixed text with nothing to bind (DDL, SET, CREATE DATABASE cannot be prepared everywhere).
         if (!q.exec(sql))
-            throw DatabaseError(engineMessage(q.lastError()));
+            throw statementError(db, sql, q.lastError());
         return q;
     }
     if (!q.prepare(sql))
-        throw DatabaseError(engineMessage(q.lastError()));
+        throw statementError(db, sql, q.lastError());
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec())
-        throw DatabaseError(engineMessage(q.lastError()));
+        throw statementError(db, sql, q.lastError());
     return q;
 }
 
@@ -304,9 +369,9 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
     if (SqlDialect::of(db).engine() == Engine::SQLite) {
         QSqlQuery q(m_db);
         if (!q.exec(u"BEGIN IMMEDIATE"_s))
-            throw DatabaseError(engineMessage(q.lastError()));
+            throw statementError(m_db, u"BEGIN"_s, q.lastError());
     } else if (!m_db.transaction()) {
-        throw DatabaseError(engineMessage(m_db.lastError()));
+        throw statementError(m_db, u"BEGIN"_s, m_db.lastError());
     }
     m_open = true;
 }
@@ -330,9 +395,9 @@ void Transaction::commit()
     if (SqlDialect::of(m_db).engine() == Engine::SQLite) {
         QSqlQuery q(m_db);
         if (!q.exec(u"COMMIT"_s))
-            throw DatabaseError(engineMessage(q.lastError()));
+            throw statementError(m_db, u"COMMIT"_s, q.lastError());
     } else if (!m_db.commit()) {
-        throw DatabaseError(engineMessage(m_db.lastError()));
+        throw statementError(m_db, u"COMMIT"_s, m_db.lastError());
     }
     m_open = false;
 }

@@ -3,6 +3,7 @@
 #include "schema.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -93,7 +94,10 @@ QString describeDatabase(const QSqlDatabase &db);
 // The sentence of a database error: "无法<action>数据库 <where>：<why>。（数据库引擎的信息：…）",
 // where "why" says in plain words what the engine's text means when it is a known case (disk
 // full, read-only, locked, wrong password, unreachable server, not a database, damaged file).
-QString databaseErrorText(const QString &action, const QString &where, const QString &engineText);
+QString databaseErrorText(const QString &action, const QString &where, const QString &engineMessage);
+
+// The engine's own text of an error (driver and database text).
+QString engineText(const QSqlError &error);
 
 // Runs a prepared statement with bound values; throws DatabaseError with databaseErrorText().
 QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});

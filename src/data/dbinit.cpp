@@ -3,12 +3,15 @@
 #include "database.h"
 #include "errors.h"
 #include "schema.h"
+#include "schemacheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -46,6 +49,8 @@ void createSchema(const QSqlDatabase &db)
     for (const auto &[table, column] : indexes)
         execute(db, u"CREATE INDEX "_s + SqlDialect::quote(u"ix%1_"_s.arg(++n) + table + u'_' + column) + u" ON "_s +
                         SqlDialect::quote(table) + u" ("_s + SqlDialect::quote(column) + u')');
+    // Our own additions, at the version of this program.
+    applySchemaSteps(db, 0);
     tx.commit();
 }
 
@@ -103,32 +108,60 @@ void seedDatabase(const QSqlDatabase &db, const QString &adminPassword)
     tx.commit();
 }
 
+NewDatabaseFile::NewDatabaseFile(const DatabaseUrl &url) : m_path(QFileInfo(url.path).absoluteFilePath())
+{
+    const QString where = url.display();
+    if (QFileInfo::exists(m_path))
+        throw DatabaseError(u"%1 已经存在，不会改动已有的文件。"_s.arg(where));
+    for (QString d = QFileInfo(m_path).absolutePath(); !QFileInfo::exists(d); d = QFileInfo(d).absolutePath())
+        m_folders.prepend(d);
+    for (const QString &d : QStringList(m_folders)) {
+        if (!QDir().mkdir(d)) {
+            m_folders.removeAll(d);
+            undo();
+            throw DatabaseError(
+                u"无法建立数据库 %1：无法建立文件夹 %2。"_s.arg(where, QDir::toNativeSeparators(d)));
+        }
+        QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QFile f(m_path);
+    if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly)) {
+        const QString why = f.errorString();
+        undo();
+        throw DatabaseError(u"无法建立数据库 %1：无法建立文件（%2）。"_s.arg(where, why));
+    }
+    m_made = true;
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+NewDatabaseFile::~NewDatabaseFile()
+{
+    if (!m_keep)
+        undo();
+}
+
+void NewDatabaseFile::undo()
+{
+    if (m_made)
+        for (const QString &suffix : {QString(), u"-wal"_s, u"-shm"_s, u"-journal"_s})
+            QFile::remove(m_path + suffix);
+    m_made = false;
+    for (auto it = m_folders.crbegin(); it != m_folders.crend(); ++it)
+        QDir().rmdir(*it);
+    m_folders.clear();
+}
+
 void initDatabase(const QString &url, const QString &adminPassword)
 {
     const DatabaseUrl u = DatabaseUrl::parse(url);
+    std::optional<NewDatabaseFile> file;
+    if (u.engine == Engine::SQLite)
+        file.emplace(u);
     const QString conn = u"tavimor-init-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    bool createdFile = false;
-    if (u.engine == Engine::SQLite) {
-        const QFileInfo fi(u.path);
-        if (fi.exists())
-            throw DatabaseError(u"%1 已经存在，init 不会改动已有的数据库。"_s.arg(u.display()));
-        QDir dir = fi.absoluteDir();
-        if (!dir.exists()) {
-            if (!QDir().mkpath(dir.absolutePath()))
-                throw DatabaseError(u"无法建立目录 %1"_s.arg(dir.absolutePath()));
-            QFile::setPermissions(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner);
-        }
-        QFile f(fi.absoluteFilePath());
-        if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-            throw DatabaseError(u"无法建立数据库文件 %1: %2"_s.arg(u.display(), f.errorString()));
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        createdFile = true;
-    }
     try {
         {
-            QSqlDatabase db = openDatabase(url, conn);
+            QSqlDatabase db = openDatabase(url, conn, OpenMode::Replace);
             if (hasSchema(db))
                 throw DatabaseError(u"%1 中已经有数据表，init 不会改动已有的数据库。"_s.arg(u.display()));
             createSchema(db);
@@ -137,13 +170,10 @@ void initDatabase(const QString &url, const QString &adminPassword)
         closeDatabase(conn);
     } catch (...) {
         closeDatabase(conn);
-        if (createdFile) {
-            QFile::remove(u.path);
-            QFile::remove(u.path + u"-wal"_s);
-            QFile::remove(u.path + u"-shm"_s);
-        }
         throw;
     }
+    if (file)
+        file->keep();
 }
 
 } // namespace tavimor

@@ -30,7 +30,33 @@ public:
     static QList<Engine> engines();
     static QString engineName(Engine e) { return e == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql"); }
 
-    // Runs one statement on its own short-lived connection (for checks "from another program").
+    // Ways a database or an address handed to the program can be wrong. Zero bytes, text and
+    // truncated are SQLite files. Read-only: a SQLite file that only its owner may write (as root,
+    // run the program as another user to see it), a PostgreSQL database in read-only mode. The
+    // addresses carry kSecret as their password.
+    enum class Spoil {
+        ZeroBytes,
+        Text,
+        Truncated,
+        MissingTable,
+        MissingColumn,
+        ReadOnly,
+        UnreachableServer,
+        RefusedLogin,
+        MalformedAddress
+    };
+    static constexpr const char *kSecret = "secret-pw";
+    // Spoils this database, or makes a wrong address; returns the address to open.
+    QString spoil(Spoil how);
+    static QString spoilName(Spoil how);
+    // A fingerprint of everything the database holds: the file's bytes (SQLite) or every table's
+    // columns and rows (PostgreSQL). Taken read-only.
+    QByteArray checksum() const;
+    // The files beside a SQLite database (journals the engine may leave behind), by name.
+    QStringList filesBeside() const;
+
+    // Runs one statement on its own short-lived connection (for checks "from another program"). The
+    // database is opened as it is, unchecked, so that tests can also break it on purpose.
     void exec(const QString &sql, const QVariantList &values = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
 

@@ -7,7 +7,10 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
@@ -143,9 +146,21 @@ private slots:
     void demoBulkLoadRebuildsIndexes();
     void badInput_data();
     void badInput();
+    void brokenDatabases_data();
+    void brokenDatabases();
+    void verifyLeavesJournalMode();
+    void verifyFindsDuplicateLookupEntries_data();
+    void verifyFindsDuplicateLookupEntries();
+    void demoRefusesWhatVerifyRefuses_data();
+    void demoRefusesWhatVerifyRefuses();
+    void demoInParallel_data();
+    void demoInParallel();
+    void initRemovesFoldersItCreated();
 
 private:
     Result run(const QStringList &args, const QByteArray &input = {}) const;
+    // The same as the user "nobody", with a copy of the tool that nobody can reach.
+    Result runAsNobody(const QStringList &args, QString *failure) const;
     static void engineRows();
 
     QString m_tool;
@@ -178,6 +193,43 @@ Result TestTavimorDb::run(const QStringList &args, const QByteArray &input) cons
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+Result TestTavimorDb::runAsNobody(const QStringList &args, QString *failure) const
+{
+    const QString runuser = QStandardPaths::findExecutable(u"runuser"_s);
+    if (runuser.isEmpty()) {
+        *failure = u"runuser is missing"_s;
+        return {};
+    }
+    static QTemporaryDir reachable;
+    const QString tool = reachable.filePath(u"tavimor-db"_s);
+    if (!QFile::exists(tool)) {
+        QFile::setPermissions(reachable.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::ExeOther);
+        if (!QFile::copy(m_tool, tool)) {
+            *failure = u"cannot copy the tool"_s;
+            return {};
+        }
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadOther | QFile::ExeOther);
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"TAVIMOR_DATABASE"_s);
+    p.setProcessEnvironment(env);
+    p.start(runuser, QStringList{u"-u"_s, u"nobody"_s, u"--"_s, tool} + args);
+    if (!p.waitForFinished(120'000)) {
+        *failure = p.errorString();
+        return {};
+    }
+    Result r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    if (r.exitCode > 2)
+        *failure = r.err;
     return r;
 }
 
@@ -366,7 +418,7 @@ void TestTavimorDb::verifyPasses()
     const Result r = run({u"verify"_s, u"--database"_s, db.url()});
     QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     QVERIFY(!r.out.contains(u"FAIL"_s));
-    QCOMPARE(r.out.count(QRegularExpression(u"^OK  "_s, QRegularExpression::MultilineOption)), 11);
+    QCOMPARE(r.out.count(QRegularExpression(u"^OK  "_s, QRegularExpression::MultilineOption)), 12);
 }
 
 void TestTavimorDb::verifyDetectsBrokenInvariant_data()
@@ -570,12 +622,14 @@ void TestTavimorDb::demoContinuesNumbers()
 
 void TestTavimorDb::demoNeedsPeopleForRecords()
 {
-    // Records but no teachers anywhere: refused, and nothing of the run stays (counters included).
+    // Records but no teachers anywhere: refused, and nothing of the run stays (counters included),
+    // nor is any range of numbers reported as written.
     TestDatabase db;
     const Result r = run({u"demo"_s, u"--database"_s, db.url(), u"--students"_s, u"3"_s, u"--teachers"_s, u"0"_s,
                           u"--records"_s, u"5"_s});
     QVERIFY(r.exitCode != 0);
     QVERIFY2(r.err.contains(u"无法生成授课记录"_s), qPrintable(r.err));
+    QVERIFY2(!r.out.contains(u"编号"_s) && !r.err.contains(u"编号 1 至"_s), qPrintable(r.out + r.err));
     QCOMPARE(db.scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toLongLong(), 0);
     QCOMPARE(db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'S'"_s).toLongLong(), 0);
 }
@@ -683,6 +737,261 @@ void TestTavimorDb::badInput()
     QVERIFY2(shown.contains(message), qPrintable(shown));
     QVERIFY(!QFile::exists(dir.filePath(u"missing.db"_s)));
     QCOMPARE(fileHash(db.url()), before);
+}
+
+// ------------------------------------------------------------------------------ broken databases
+
+void TestTavimorDb::brokenDatabases_data()
+{
+    using Spoil = TestDatabase::Spoil;
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("spoil"); // a TestDatabase::Spoil
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("expected"); // %1: the database as messages show it
+
+    const QString open = u"无法打开数据库 %1："_s;
+    struct Kind {
+        Spoil how;
+        QString refusal; // of every command that opens the database to work on it
+        QString verify;  // what verify says of it
+    };
+    const QList<Kind> sqliteKinds{
+        {Spoil::ZeroBytes, open + u"这是一个空文件"_s, open + u"这是一个空文件"_s},
+        {Spoil::Text, open + u"这个文件不是数据库文件"_s, open + u"这个文件不是数据库文件"_s},
+        {Spoil::Truncated, open + u"数据库文件不完整"_s, open + u"数据库文件不完整"_s},
+        // verify only reads: it works for anyone who may read the file.
+        {Spoil::ReadOnly, open + u"数据库是只读的，本系统无法写入（当前用户“nobody”对这个文件没有写权限）"_s,
+         u"全部检查通过"_s},
+    };
+    const QList<Kind> anyKinds{
+        {Spoil::MissingTable, open + u"缺少数据表“用户”"_s, u"FAIL  数据表：缺少数据表“用户”"_s},
+        {Spoil::MissingColumn, open + u"数据表“客户资料表”缺少列“顾问”"_s,
+         u"FAIL  数据表：数据表“客户资料表”缺少列“顾问”"_s},
+    };
+    const QList<Kind> addresses{
+        {Spoil::UnreachableServer, u"无法连接数据库 %1：连不上数据库服务器"_s, {}},
+        {Spoil::MalformedAddress, u"数据库地址 %1 无效"_s, {}},
+        {Spoil::RefusedLogin, u"无法连接数据库 %1：服务器拒绝登录"_s, {}},
+    };
+    auto rows = [&](TestDatabase::Engine e, const Kind &k) {
+        const QString tag = TestDatabase::engineName(e) + u' ' + TestDatabase::spoilName(k.how) + u' ';
+        const bool file = e == TestDatabase::Engine::SQLite && k.how < Spoil::UnreachableServer;
+        // init never touches what exists; demo refuses what the program refuses; verify reports.
+        QTest::newRow(qPrintable(tag + u"init"_s)) << int(e) << int(k.how) << u"init"_s
+                                                   << (file                 ? u"%1 已经存在"_s
+                                                       : k.verify.isEmpty() ? k.refusal
+                                                                            : u"中已经有本系统的数据表"_s);
+        QTest::newRow(qPrintable(tag + u"demo"_s)) << int(e) << int(k.how) << u"demo"_s << k.refusal;
+        QTest::newRow(qPrintable(tag + u"verify"_s))
+            << int(e) << int(k.how) << u"verify"_s << (k.verify.isEmpty() ? k.refusal : k.verify);
+    };
+    for (const Kind &k : sqliteKinds)
+        rows(TestDatabase::Engine::SQLite, k);
+    for (TestDatabase::Engine e : TestDatabase::engines())
+        for (const Kind &k : anyKinds)
+            rows(e, k);
+    if (TestDatabase::engines().contains(TestDatabase::Engine::PostgreSQL))
+        rows(TestDatabase::Engine::PostgreSQL,
+             {Spoil::ReadOnly, open + u"数据库是只读的，本系统无法写入（这个数据库或用户被设置为只读）"_s,
+              u"全部检查通过"_s});
+    for (const Kind &k : addresses) {
+        const bool server = k.how == Spoil::RefusedLogin;
+        if (server && !TestDatabase::engines().contains(TestDatabase::Engine::PostgreSQL))
+            continue;
+        rows(server ? TestDatabase::Engine::PostgreSQL : TestDatabase::Engine::SQLite, k);
+    }
+}
+
+void TestTavimorDb::brokenDatabases()
+{
+    QFETCH(int, engine);
+    QFETCH(int, spoil);
+    QFETCH(QString, command);
+    QFETCH(QString, expected);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    const auto how = TestDatabase::Spoil(spoil);
+    const QString url = db.spoil(how);
+    const bool asNobody = how == TestDatabase::Spoil::ReadOnly && db.engine() == TestDatabase::Engine::SQLite;
+    if (asNobody && geteuid() != 0)
+        QSKIP("needs root to run a command as another user");
+    const QByteArray before = db.checksum();
+    const QStringList besideBefore = db.filesBeside();
+
+    QStringList args{command, u"--database"_s, url};
+    if (command == u"demo"_s)
+        args << u"--students"_s << u"2"_s << u"--teachers"_s << u"2"_s << u"--records"_s << u"2"_s;
+    if (command == u"init"_s)
+        args << u"--admin-password"_s << u"pw"_s;
+    Result r;
+    if (asNobody) {
+        QString failure;
+        r = runAsNobody(args, &failure);
+        if (!failure.isEmpty())
+            QSKIP(qPrintable(u"cannot run as nobody: "_s + failure));
+    } else {
+        r = run(args);
+    }
+    const QString where = how == TestDatabase::Spoil::MalformedAddress ? DatabaseUrl::redact(url)
+                                                                       : DatabaseUrl::parse(url).display();
+    const QString shown = r.out + r.err;
+    QVERIFY2(shown.contains(expected.arg(where)), qPrintable(shown));
+    QCOMPARE(r.exitCode, expected == u"全部检查通过"_s ? 0 : 1);
+    // Where the refusal is one finding among others, the message still names the database.
+    QVERIFY2(r.exitCode == 0 || r.err.contains(where), qPrintable(r.err));
+    QVERIFY2(!shown.contains(QString::fromLatin1(TestDatabase::kSecret)), qPrintable(shown));
+    QCOMPARE(db.checksum(), before);
+    QCOMPARE(db.filesBeside(), besideBefore);
+}
+
+// verify reads a rollback-journal database as it is; demo, which writes anyway, may switch it.
+void TestTavimorDb::verifyLeavesJournalMode()
+{
+    TestDatabase db;
+    db.exec(u"PRAGMA journal_mode = DELETE"_s);
+    auto journalMode = [&] {
+        QFile f(db.url());
+        f.open(QIODevice::ReadOnly);
+        return f.read(20).mid(18, 2);
+    };
+    const QByteArray before = db.checksum();
+    const Result v = run({u"verify"_s, u"--database"_s, db.url()});
+    QVERIFY2(v.exitCode == 0, qPrintable(v.out + v.err));
+    QCOMPARE(db.checksum(), before);
+    QCOMPARE(journalMode(), QByteArray("\x01\x01"));
+    QCOMPARE(db.filesBeside(), QStringList());
+    const Result d = run({u"demo"_s, u"--database"_s, db.url(), u"--students"_s, u"1"_s, u"--teachers"_s,
+                          u"1"_s, u"--records"_s, u"1"_s});
+    QVERIFY2(d.exitCode == 0, qPrintable(d.err));
+    QCOMPARE(journalMode(), QByteArray("\x02\x02"));
+}
+
+void TestTavimorDb::verifyFindsDuplicateLookupEntries_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QString>("finding"); // empty: verify passes
+    for (TestDatabase::Engine e : TestDatabase::engines()) {
+        const QString n = TestDatabase::engineName(e) + u' ';
+        QTest::newRow(qPrintable(n + u"same text twice"_s))
+            << int(e) << u"课程"_s << QStringList{u"数学"_s} << u"课程“数学”（2 行）"_s;
+        QTest::newRow(qPrintable(n + u"three times in a list without starters"_s))
+            << int(e) << u"顾问"_s << QStringList{u"王芳"_s, u"王芳"_s, u"王芳"_s} << u"顾问“王芳”（3 行）"_s;
+        QTest::newRow(qPrintable(n + u"a blank or a different width is another text"_s))
+            << int(e) << u"课程"_s << QStringList{u" 数学"_s, u"数学 "_s, u"ｍａｔｈ"_s, u"math"_s}
+            << QString();
+    }
+}
+
+void TestTavimorDb::verifyFindsDuplicateLookupEntries()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, table);
+    QFETCH(QStringList, added);
+    QFETCH(QString, finding);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    const QString column = table == u"课程"_s ? u"名称"_s : u"姓名"_s;
+    for (const QString &v : added)
+        db.exec(u"INSERT INTO "_s + SqlDialect::quote(table) + u" ("_s + SqlDialect::quote(column) +
+                    u") VALUES (?)"_s,
+                {v});
+    const Result r = run({u"verify"_s, u"--database"_s, db.url()});
+    if (finding.isEmpty()) {
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out));
+        return;
+    }
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.contains(u"FAIL  选择列表无重复：1 个选择项重复："_s + finding), qPrintable(r.out));
+}
+
+void TestTavimorDb::demoRefusesWhatVerifyRefuses_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QStringList>("breakage");
+    QTest::addColumn<QString>("finding");
+    for (TestDatabase::Engine e : TestDatabase::engines()) {
+        const QString n = TestDatabase::engineName(e) + u' ';
+        // Numbers would be issued twice.
+        QTest::newRow(qPrintable(n + u"counter behind"_s))
+            << int(e)
+            << QStringList{u"INSERT INTO \"客户资料表\" (\"编号\", \"学生姓名\") VALUES ('7', '甲')"_s}
+            << u"学生编号计数器：计数器 = 0，最大编号 = 7"_s;
+        QTest::newRow(qPrintable(n + u"no super user"_s)) << int(e) << QStringList{u"DELETE FROM \"用户\""_s}
+                                                          << u"超级管理员：没有用户名为“超级管理员”的用户"_s;
+        QTest::newRow(qPrintable(n + u"duplicate lookup entry"_s))
+            << int(e) << QStringList{u"INSERT INTO \"职称\" (\"职称\") VALUES ('教师')"_s}
+            << u"选择列表无重复：1 个选择项重复：职称“教师”（2 行）"_s;
+    }
+}
+
+void TestTavimorDb::demoRefusesWhatVerifyRefuses()
+{
+    QFETCH(int, engine);
+    QFETCH(QStringList, breakage);
+    QFETCH(QString, finding);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    for (const QString &sql : breakage)
+        db.exec(sql);
+    const QByteArray before = db.checksum();
+    const Result v = run({u"verify"_s, u"--database"_s, db.url()});
+    QCOMPARE(v.exitCode, 1);
+    const Result d = run({u"demo"_s, u"--database"_s, db.url(), u"--students"_s, u"5"_s, u"--teachers"_s,
+                          u"5"_s, u"--records"_s, u"5"_s});
+    QCOMPARE(d.exitCode, 1);
+    QVERIFY2(d.err.contains(u"数据库 %1 没有通过检查，demo 没有写入任何数据"_s.arg(
+                 DatabaseUrl::parse(db.url()).display())) &&
+                 d.err.contains(finding),
+             qPrintable(d.err));
+    QVERIFY(!d.out.contains(u"编号"_s));
+    QCOMPARE(db.checksum(), before);
+}
+
+void TestTavimorDb::demoInParallel_data()
+{
+    engineRows();
+}
+
+void TestTavimorDb::demoInParallel()
+{
+    // Several demos at once on a database without promoters and consultants: each list is filled
+    // once, every run's numbers are its own, and the result passes verify.
+    QFETCH(int, engine);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    constexpr int kRuns = 4;
+    QList<QProcess *> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        auto *p = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"TAVIMOR_DATABASE"_s);
+        p->setProcessEnvironment(env);
+        p->start(m_tool, {u"demo"_s, u"--database"_s, db.url(), u"--students"_s, u"20"_s, u"--teachers"_s,
+                          u"5"_s, u"--records"_s, u"10"_s, u"--seed"_s, QString::number(i + 1)});
+        runs << p;
+    }
+    for (QProcess *p : std::as_const(runs)) {
+        QVERIFY(p->waitForFinished(300'000));
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                 p->readAllStandardError().constData());
+        delete p;
+    }
+    QCOMPARE(db.scalar(u"SELECT count(*) FROM \"推广员\""_s).toLongLong(), 6);
+    QCOMPARE(db.scalar(u"SELECT count(*) FROM \"顾问\""_s).toLongLong(), 4);
+    QCOMPARE(db.scalar(u"SELECT count(DISTINCT \"编号\") FROM \"客户资料表\""_s).toLongLong(), 20 * kRuns);
+    const Result v = run({u"verify"_s, u"--database"_s, db.url()});
+    QVERIFY2(v.exitCode == 0, qPrintable(v.out));
+}
+
+void TestTavimorDb::initRemovesFoldersItCreated()
+{
+    // The folders are made, then the file cannot be (its name is longer than any file system
+    // allows): the folders go again, and nothing else changes.
+    QTemporaryDir dir;
+    const QString url = dir.filePath(u"一/二/"_s + QString(300, u'x') + u".db"_s);
+    const Result r = run({u"init"_s, u"--database"_s, url, u"--admin-password"_s, u"pw"_s});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(u"无法建立数据库"_s), qPrintable(r.err));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestTavimorDb)

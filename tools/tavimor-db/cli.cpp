@@ -3,8 +3,6 @@
 #include "database.h"
 #include "errors.h"
 
-#include <QFileInfo>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor::cli {
@@ -135,25 +133,9 @@ QString usageText(const CommandSyntax &syntax)
     return synopsis + u"\n\n"_s + syntax.summary + u"\n\n选项：\n"_s + details;
 }
 
-QSqlDatabase openExisting(const QString &url, const QString &connectionName)
+QSqlDatabase openExisting(const QString &url, const QString &connectionName, OpenMode mode)
 {
-    const DatabaseUrl parsed = DatabaseUrl::parse(url);
-    if (parsed.engine == Engine::SQLite && !QFileInfo::exists(parsed.path))
-        throw DatabaseError(u"找不到数据库文件 %1。请先用 tavimor-db init 建立数据库。"_s.arg(parsed.display()));
-    try {
-        return openDatabase(url, connectionName);
-    } catch (const DatabaseError &e) {
-        QString message = e.message();
-        if (message.startsWith(parsed.display() + u": "_s))
-            message = message.mid(parsed.display().size() + 2);
-        QString hint;
-        if (message.contains(u"not a database"_s))
-            hint = u"（这个文件不是数据库文件）"_s;
-        if (parsed.engine == Engine::PostgreSQL)
-            throw DatabaseError(u"无法连接数据库 %1：%2\n请检查服务器是否在运行，以及地址、端口、用户名、密码和库名是否正确。"_s
-                                    .arg(parsed.display(), message));
-        throw DatabaseError(u"无法打开数据库 %1：%2%3"_s.arg(parsed.display(), message, hint));
-    }
+    return openDatabase(url, connectionName, mode);
 }
 
 } // namespace tavimor::cli

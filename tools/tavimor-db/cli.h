@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database.h"
+
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -70,8 +72,9 @@ QString usageText(const CommandSyntax &syntax);
 QTextStream &out();
 QTextStream &err();
 
-// Opens an existing database for a command, turning the engine's failure into a message that
-// says what was tried. Throws DatabaseError.
-QSqlDatabase openExisting(const QString &url, const QString &connectionName);
+// Opens an existing database for a command: openDatabase() with its checks and messages (see
+// OpenMode: Use for commands that write, Check for those that only read, Replace for targets).
+// Throws DatabaseError.
+QSqlDatabase openExisting(const QString &url, const QString &connectionName, OpenMode mode = OpenMode::Use);
 
 } // namespace tavimor::cli

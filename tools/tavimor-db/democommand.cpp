@@ -1,5 +1,6 @@
 // tavimor-db demo: fills an initialised database with generated students, teachers and
 // teaching records, for trials and benchmarks.
+#include "checks.h"
 #include "commands.h"
 #include "database.h"
 #include "dbinit.h"
@@ -77,7 +78,8 @@ private:
         for (qsizetype i = 0; i < n; ++i)
             q.bindValue(m_names.at(i), m_buffer.at(base + i));
         if (!q.exec())
-            throw DatabaseError(q.lastError().text());
+            throw DatabaseError(
+                databaseErrorText(u"写入"_s, describeDatabase(m_db), engineText(q.lastError())));
     }
 
     std::unique_ptr<QSqlQuery> prepare(int rows) const
@@ -92,7 +94,8 @@ private:
         auto q = std::make_unique<QSqlQuery>(m_db);
         q->setForwardOnly(true);
         if (!q->prepare(sql))
-            throw DatabaseError(q->lastError().text());
+            throw DatabaseError(
+                databaseErrorText(u"写入"_s, describeDatabase(m_db), engineText(q->lastError())));
         return q;
     }
 
@@ -124,7 +127,8 @@ QStringList lookupList(const QSqlDatabase &db, const QString &table)
     return values.isEmpty() ? starterRows(table) : values;
 }
 
-// Promoters and consultants come with no starter rows: a demo database gets a few of each.
+// Promoters and consultants come with no starter rows: a demo database gets a few of each. The
+// caller holds the lists locked (see lockPeopleLists), so that demos run at once fill each once.
 QStringList ensurePeople(const QSqlDatabase &db, const QString &table, int count, demo::Generator &g)
 {
     const QString column = tableDef(table).columns.first().name;
@@ -140,6 +144,15 @@ QStringList ensurePeople(const QSqlDatabase &db, const QString &table, int count
         execute(db, u"INSERT INTO "_s + SqlDialect::quote(table) + u" ("_s + SqlDialect::quote(column) + u") VALUES (?)"_s,
                 {n});
     return names;
+}
+
+// Several demos started at once must not each find the promoter and consultant lists empty and
+// each fill them. SQLite's write transaction already keeps them apart; on PostgreSQL the lists
+// stay locked against other writers until the demo's transaction ends, and are read only then.
+void lockPeopleLists(const QSqlDatabase &db)
+{
+    if (SqlDialect::of(db).engine() == Engine::PostgreSQL)
+        execute(db, u"LOCK TABLE \"推广员\", \"顾问\" IN SHARE ROW EXCLUSIVE MODE"_s);
 }
 
 // Moves counter `key` on by `count` in one statement and returns the first number it covers.
@@ -199,9 +212,9 @@ private:
     QList<QPair<QString, QString>> m_indexes; // name, definition
 };
 
-// Adds `count` generated rows to a register, numbered on from its counter.
-void fillRegister(const QSqlDatabase &db, const QString &table, const QString &counter, qint64 count,
-                  const std::function<void(qint64, QVariant *)> &generate, const QString &what)
+// Adds `count` generated rows to a register, numbered on from its counter; returns the first number.
+qint64 fillRegister(const QSqlDatabase &db, const QString &table, const QString &counter, qint64 count,
+                    const std::function<void(qint64, QVariant *)> &generate)
 {
     const qint64 first = takeNumbers(db, counter, count);
     SuspendedIndexes indexes(db, table, count);
@@ -210,7 +223,7 @@ void fillRegister(const QSqlDatabase &db, const QString &table, const QString &c
         generate(first + i, insert.row());
     insert.flush();
     indexes.restore();
-    out() << u"%1 %2 名，编号 %3 至 %4"_s.arg(what).arg(count).arg(first).arg(first + count - 1);
+    return first;
 }
 
 // A compact numbered copy (1..n in stored order) of the columns a teaching record copies from a
@@ -261,7 +274,21 @@ void fillRecords(const QSqlDatabase &db, demo::Generator &g, qint64 count)
     indexes.restore();
     for (const QString &temp : {u"tv_demo_lesson"_s, u"tv_demo_student"_s, u"tv_demo_teacher"_s})
         execute(db, u"DROP TABLE "_s + temp);
-    out() << u"授课记录 %1 条"_s.arg(count);
+}
+
+// Refuses a database that `verify` would refuse, before anything is written.
+void requirePassingChecks(const QSqlDatabase &db, const QString &where)
+{
+    QStringList failed;
+    for (const DatabaseCheck &check : databaseChecks()) {
+        const CheckResult r = runCheck(check, db);
+        if (!r.ok)
+            failed << check.name + u"："_s + r.detail;
+    }
+    if (!failed.isEmpty())
+        throw DatabaseError(
+            u"数据库 %1 没有通过检查，demo 没有写入任何数据：%2。请用 tavimor-db verify 查看。"_s.arg(
+                where, failed.join(u"；"_s)));
 }
 
 int runDemo(const Options &options)
@@ -276,11 +303,14 @@ int runDemo(const Options &options)
     const QString conn = u"tavimor-db-demo-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QElapsedTimer total;
     total.start();
+    // What was written, shown once it is committed; until then only progress, on stderr.
+    QStringList written;
+    auto progress = [](const QString &text) { err() << text << Qt::flush; };
     try {
-        const QSqlDatabase db = openExisting(url, conn);
-        if (!hasSchema(db))
-            throw DatabaseError(u"数据库 %1 中还没有本系统的数据表：请先用 tavimor-db init 建立。"_s.arg(
-                DatabaseUrl::parse(url).display()));
+        const QSqlDatabase db = openDatabase(url, conn); // refuses missing tables, read-only databases
+        const QString where = DatabaseUrl::parse(url).display();
+        progress(u"正在检查数据库 %1……\n"_s.arg(where));
+        requirePassingChecks(db, where);
         const Engine engine = SqlDialect::of(db).engine();
         if (engine == Engine::SQLite) {
             // A bulk load of generated data: durability of each page write does not matter here,
@@ -305,6 +335,7 @@ int runDemo(const Options &options)
             lists.provinces.isEmpty() || lists.subjects.isEmpty())
             throw DatabaseError(u"选择列表是空的，无法生成数据。"_s);
         demo::Generator g(seed, lists, engine);
+        lockPeopleLists(db);
         lists.promoters = ensurePeople(db, u"推广员"_s, 6, g);
         lists.consultants = ensurePeople(db, u"顾问"_s, 4, g);
         g.setLists(lists);
@@ -312,25 +343,34 @@ int runDemo(const Options &options)
         QElapsedTimer step;
         step.start();
         if (students > 0) {
-            fillRegister(db, u"客户资料表"_s, u"S"_s, students,
-                         [&](qint64 n, QVariant *row) { g.student(n, row); }, u"学生"_s);
-            out() << u"，用时 %1 秒\n"_s.arg(seconds(step)) << Qt::flush;
+            progress(u"正在生成学生 %1 名……"_s.arg(students));
+            const qint64 first = fillRegister(db, u"客户资料表"_s, u"S"_s, students,
+                                              [&](qint64 n, QVariant *row) { g.student(n, row); });
+            progress(u"用时 %1 秒\n"_s.arg(seconds(step)));
+            written << u"学生 %1 名，编号 %2 至 %3"_s.arg(students).arg(first).arg(first + students - 1);
         }
         step.restart();
         if (teachers > 0) {
-            fillRegister(db, u"员工表"_s, u"T"_s, teachers,
-                         [&](qint64 n, QVariant *row) { g.teacher(n, row); }, u"老师"_s);
-            out() << u"，用时 %1 秒\n"_s.arg(seconds(step)) << Qt::flush;
+            progress(u"正在生成老师 %1 名……"_s.arg(teachers));
+            const qint64 first = fillRegister(db, u"员工表"_s, u"T"_s, teachers,
+                                              [&](qint64 n, QVariant *row) { g.teacher(n, row); });
+            progress(u"用时 %1 秒\n"_s.arg(seconds(step)));
+            written << u"老师 %1 名，编号 %2 至 %3"_s.arg(teachers).arg(first).arg(first + teachers - 1);
         }
         step.restart();
         if (records > 0) {
+            progress(u"正在生成授课记录 %1 条……"_s.arg(records));
             fillRecords(db, g, records);
-            out() << u"，用时 %1 秒\n"_s.arg(seconds(step)) << Qt::flush;
+            progress(u"用时 %1 秒\n"_s.arg(seconds(step)));
+            written << u"授课记录 %1 条"_s.arg(records);
         }
         step.restart();
+        progress(u"正在提交……"_s);
         tx.commit();
-        out() << u"已写入数据库 %1（提交用时 %2 秒，共 %3 秒）。\n"_s.arg(DatabaseUrl::parse(url).display(),
-                                                                         seconds(step), seconds(total));
+        progress(u"用时 %1 秒\n"_s.arg(seconds(step)));
+        for (const QString &line : std::as_const(written))
+            out() << line << u'\n';
+        out() << u"已写入数据库 %1（共用时 %2 秒）。\n"_s.arg(where, seconds(total)) << Qt::flush;
     } catch (...) {
         closeDatabase(conn);
         throw;
@@ -345,8 +385,10 @@ const Command &demoCommand()
 {
     static const Command command{
         {u"demo"_s,
-         u"往数据库里添加演示数据。\n\n往已经建立的数据库里添加生成的数据：学生、老师（含家庭成员）和授课记录，\n"
-         "编号接着计数器往下排，计数器随之前进。同一个 --seed 生成同样的数据（默认 1）。"_s,
+         u"往数据库里添加演示数据。\n\n往已经建立的数据库里添加生成的数据：学生、老师（含家庭成员）和授课记录"
+         u"，\n"
+         "编号接着计数器往下排，计数器随之前进。同一个 --seed 生成同样的数据（默认 1）。\n"
+         "没有通过 verify 检查的数据库不会被改动；写入的编号范围在提交之后才显示。"_s,
          {{u"database"_s, u"URL"_s, u"要填充的数据库"_s},
           {u"students"_s, u"N"_s, u"生成的学生人数"_s, true},
           {u"teachers"_s, u"M"_s, u"生成的老师人数"_s, true},

@@ -100,7 +100,7 @@ void refuseExisting(const QString &url)
     const QString conn = u"tavimor-db-check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool present = false;
     try {
-        present = hasSchema(openExisting(url, conn));
+        present = hasSchema(openDatabase(url, conn, OpenMode::Inspect));
     } catch (...) {
         closeDatabase(conn);
         throw;
