@@ -3,12 +3,20 @@
 #include "errors.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor {
 
 namespace {
+
+// At most the first 200 characters of a filter or value, for messages.
+QString excerpt(const QString &text)
+{
+    constexpr qsizetype kMost = 200;
+    return text.size() <= kMost ? text : text.left(kMost) + u"……"_s;
+}
 
 class Parser
 {
@@ -43,9 +51,10 @@ private:
         while (!atEnd() && s.at(i).isSpace())
             ++i;
     }
-    [[noreturn]] void fail(const QString &why) const
+    [[noreturn]] void fail(const QString &why) const { failAt(i, why); }
+    [[noreturn]] void failAt(qsizetype at, const QString &why) const
     {
-        throw FilterError(u"筛选条件无法识别（第 %1 个字符附近）：%2\n%3"_s.arg(i + 1).arg(why, s));
+        throw FilterError(u"筛选条件无法识别（第 %1 个字符附近）：%2\n%3"_s.arg(at + 1).arg(why, excerpt(s)));
     }
 
     bool keyword(const QString &word)
@@ -84,7 +93,7 @@ private:
         if (name.isEmpty())
             fail(u"此处应为列名"_s);
         if (t.indexOf(name) < 0)
-            fail(u"表“%1”中没有列“%2”"_s.arg(t.name, name));
+            fail(u"表“%1”中没有列“%2”"_s.arg(t.name, excerpt(name)));
         return name;
     }
 
@@ -150,8 +159,8 @@ private:
             QDate d = QDate::fromString(text, u"yyyy-M-d"_s);
             if (!d.isValid())
                 d = QDate::fromString(text, u"yyyy/M/d"_s);
-            if (!d.isValid())
-                fail(u"日期“%1”无效，应为 yyyy-mm-dd"_s.arg(text));
+            if (!SqlDialect::isStorableDate(d))
+                fail(u"日期“%1”无效，应为 1 至 9999 年之间的日期，写作 yyyy-mm-dd"_s.arg(excerpt(text)));
             i = close + 1;
             c.literal = d;
             c.dateLiteral = true;
@@ -169,13 +178,81 @@ private:
 
     FilterExpression::Condition condition()
     {
+        using Op = FilterExpression::Op;
         FilterExpression::Condition c;
         c.column = columnName();
         c.op = op();
+        skipSpace();
+        const qsizetype at = i;
         literal(c);
-        if (c.op == FilterExpression::Op::Like && c.literal.metaType().id() != QMetaType::QString)
-            fail(u"like 后应为单引号中的文字"_s);
+        const bool text = c.literal.metaType().id() == QMetaType::QString;
+        const ColumnKind kind = t.columns.at(t.indexOf(c.column)).kind;
+        if (c.op == Op::Like) {
+            if (!text)
+                failAt(at, u"like 后应为单引号中的文字"_s);
+            if (kind == ColumnKind::YesNo)
+                failAt(at, u"列“%1”是“是/否”列，不能用 like，只能用 ='True' 或 ='False'"_s.arg(c.column));
+            return c;
+        }
+        // The value becomes what the column holds, so that a mistake shows now and not when the
+        // table is next read; both engines then compare the same value.
+        switch (kind) {
+        case ColumnKind::Date:
+            if (c.dateLiteral)
+                break;
+            if (!text)
+                failAt(at, u"列“%1”是日期，应与 #yyyy-mm-dd# 或 'yyyy-mm-dd' 比较"_s.arg(c.column));
+            c.literal = dayOf(c.literal.toString(), at, c.column);
+            break;
+        case ColumnKind::Currency:
+        case ColumnKind::Integer: {
+            if (c.dateLiteral)
+                failAt(at, u"列“%1”是数字，不能与日期比较"_s.arg(c.column));
+            if (!text)
+                break;
+            static const QRegularExpression number(u"^[+-]?[0-9]+(\\.[0-9]+)?$"_s);
+            static const QRegularExpression whole(u"^[+-]?[0-9]+$"_s);
+            const QString v = c.literal.toString().trimmed();
+            const bool integer = kind == ColumnKind::Integer;
+            if (!(integer ? whole : number).match(v).hasMatch())
+                failAt(at, u"列“%1”是%2，“%3”不是%4"_s.arg(c.column, integer ? u"整数"_s : u"金额"_s,
+                                                           excerpt(c.literal.toString()),
+                                                           integer ? u"整数"_s : u"数字"_s));
+            c.literal = v.toDouble();
+            break;
+        }
+        case ColumnKind::YesNo: {
+            const QString v = text ? c.literal.toString().trimmed() : QString();
+            const bool isTrue = v.compare(u"true"_s, Qt::CaseInsensitive) == 0;
+            const bool isFalse = v.compare(u"false"_s, Qt::CaseInsensitive) == 0;
+            if (!isTrue && !isFalse)
+                failAt(at, u"列“%1”是“是/否”列，只能与 'True' 或 'False' 比较"_s.arg(c.column));
+            if (c.op != Op::Equal && c.op != Op::NotEqual)
+                failAt(at, u"列“%1”是“是/否”列，只能用 = 或 <> 比较"_s.arg(c.column));
+            c.literal = isTrue;
+            break;
+        }
+        case ColumnKind::Text:
+        case ColumnKind::Digits:
+        case ColumnKind::ListText:
+        case ColumnKind::Memo:
+            if (!c.dateLiteral)
+                c.literal = c.literal.toString();
+            break;
+        }
         return c;
+    }
+
+    // A day written as text: "yyyy-mm-dd", optionally with a time of day, which plays no part.
+    QDate dayOf(const QString &value, qsizetype at, const QString &column) const
+    {
+        static const QRegularExpression form(
+            u"^\\s*([0-9]{4}-[0-9]{1,2}-[0-9]{1,2})([ T][0-9]{1,2}:[0-9]{2}(:[0-9]{2}(\\.[0-9]+)?)?)?\\s*$"_s);
+        const QRegularExpressionMatch m = form.match(value);
+        const QDate d = m.hasMatch() ? QDate::fromString(m.captured(1), u"yyyy-M-d"_s) : QDate();
+        if (!SqlDialect::isStorableDate(d))
+            failAt(at, u"“%1”不是有效的日期（列“%2”），应写作 yyyy-mm-dd"_s.arg(excerpt(value), column));
+        return d;
     }
 };
 
@@ -224,29 +301,23 @@ FilterExpression::Sql FilterExpression::toSql(const SqlDialect &dialect) const
         case Op::LessEqual: opText = u" <= "_s; break;
         case Op::Like: break;
         }
-        if (kind == ColumnKind::Date || c.dateLiteral) {
-            QDate d = c.literal.toDate();
-            if (!c.dateLiteral) {
-                d = QDate::fromString(c.literal.toString().trimmed().left(10), u"yyyy-M-d"_s);
-                if (!d.isValid())
-                    throw FilterError(u"“%1”不是有效的日期（列“%2”）"_s.arg(c.literal.toString(), c.column));
-            }
-            if (kind == ColumnKind::Date) {
-                parts << dialect.dayOf(col) + opText + u"?"_s;
-                out.values << dialect.toStorage(ColumnKind::Date, d);
-            } else {
-                parts << col + opText + u"?"_s;
-                out.values << d.toString(Qt::ISODate);
-            }
-            continue;
-        }
-        if (kind == ColumnKind::Currency || kind == ColumnKind::Integer || kind == ColumnKind::YesNo) {
+        // parse() has already made each value what its column holds.
+        switch (kind) {
+        case ColumnKind::Date:
+            parts << dialect.dayOf(col) + opText + u"?"_s;
+            out.values << dialect.toStorage(ColumnKind::Date, c.literal);
+            break;
+        case ColumnKind::Currency:
+        case ColumnKind::Integer:
+        case ColumnKind::YesNo:
             parts << col + opText + u"?"_s;
             out.values << dialect.toStorage(kind, c.literal);
-            continue;
+            break;
+        default:
+            parts << col + opText + u"?"_s;
+            out.values << (c.dateLiteral ? c.literal.toDate().toString(Qt::ISODate) : c.literal.toString());
+            break;
         }
-        parts << col + opText + u"?"_s;
-        out.values << c.literal.toString();
     }
     out.where = parts.join(u" AND "_s);
     return out;

@@ -13,7 +13,10 @@ namespace tavimor {
 //   condition { " and " condition }
 //   condition := column ( "=" | "<>" | ">" | "<" | ">=" | "<=" | "like" ) literal
 //   literal   := 'text' (a doubled '' is one quote) | #yyyy-mm-dd# | number
-// Only the parsed values ever reach the engine, always as bound parameters.
+// Only the parsed values ever reach the engine, always as bound parameters. Each value is checked
+// against its column when the text is parsed: a number column takes numbers ('300' too), a date
+// column whole dates of the years 1 to 9999, a yes/no column 'True' or 'False' with = or <>.
+// Messages quote at most the first 200 characters of the text.
 class FilterExpression
 {
 public:
@@ -22,7 +25,7 @@ public:
     struct Condition {
         QString column;
         Op op = Op::Equal;
-        QVariant literal;     // QString, QDate (from #…#) or double
+        QVariant literal; // what the column holds: QString, QDate, double or bool (like: the pattern)
         bool dateLiteral = false;
     };
 
@@ -31,8 +34,9 @@ public:
         QVariantList values;
     };
 
-    // Throws FilterError with a clear message when the text does not parse or names a column
-    // the table does not have. An empty (or blank) text means all rows.
+    // Throws FilterError with a clear message when the text does not parse, names a column the
+    // table does not have or compares a column with a value it cannot hold. An empty (or blank)
+    // text means all rows.
     static FilterExpression parse(const QString &text, const TableDef &table);
 
     // A value as a literal of the filter text: in quotes, a quote inside doubled. Whatever the
