@@ -10,11 +10,13 @@
 #include "shell/pendingcommands.h"
 #include "shell/startup.h"
 #include "students/editstu_form.h"
+#include "teaching/editteachrecord_form.h"
 #include "teaching/teachrecord_form.h"
 #include "teachers/edittea_form.h"
 #include "commandregistry.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "typing.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -121,6 +123,8 @@ private slots:
     void commandsWithoutPermission();
     void teachingRecordsFilter_data();
     void teachingRecordsFilter();
+    void teachingRecordAdded_data();
+    void teachingRecordAdded();
     void commandsWired();
     void pendingCommands_data();
     void pendingCommands();
@@ -995,6 +999,54 @@ void TestShell::teachingRecordsFilter()
     QVERIFY(DM->teachrecord_table->isFiltered());
     QVERIFY(DM->teachrecord_table->isOpen());
     QCOMPARE(shownWith, count);
+}
+
+void TestShell::teachingRecordAdded_data()
+{
+    QTest::addColumn<bool>("students");
+    QTest::newRow("student side") << true;
+    QTest::newRow("teacher side") << false;
+}
+
+void TestShell::teachingRecordAdded()
+{
+    // From the main window: the list of the current person, a new record with the partner
+    // found by name, saved, and the list showing it.
+    QFETCH(bool, students);
+    m_db->exec(u"INSERT INTO \"客户资料表\" (\"学生姓名\", \"编号\", \"联系电话\") VALUES ('甲', '7', '5557')"_s);
+    m_db->exec(u"INSERT INTO \"员工表\" (\"姓名\", \"编号\", \"现居电话\") VALUES ('老王', '9', '1399')"_s);
+    loginAs(kSuperUser, u"admin-pw"_s);
+    if (students)
+        main_form->toggleStudentRegister();
+    else
+        main_form->toggleTeacherRegister();
+    Tteachrecord_form *list = g_program->windows().teachrecord_form;
+    Teditteachrecord_form *editor = g_program->windows().editteachrecord_form;
+    int listed = -1;
+    QTimer::singleShot(0, list, [&] {
+        QTimer::singleShot(0, editor, [&] {
+            DBComboBox *partner = students ? editor->teachername_dbcb : editor->stuname_dbcb;
+            test::focusOn(partner);
+            test::typeText(partner, students ? u"老王"_s : u"甲"_s);
+            test::focusOn(editor->teachnumber_dbedit);
+            test::typeText(editor->teachnumber_dbedit, u"4"_s);
+            test::typeText(editor->teachsubject_dbcb, u"数学"_s);
+            test::typeText(editor->teachtime_dbedit, u"星期六"_s);
+            QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+            if (editor->isVisible())
+                editor->reject();
+        });
+        QTest::mouseClick(list->SpeedButton1, Qt::LeftButton);
+        listed = list->DBGrid1->model()->rowCount();
+        list->accept();
+    });
+    QTest::mouseClick(main_form->teachrecord_button, Qt::LeftButton);
+    QCOMPARE(m_msg->texts(), QStringList());
+    QCOMPARE(listed, 1);
+    QCOMPARE(m_db->scalar(u"SELECT \"学生编号\" || '/' || \"老师编号\" || '/' || \"学生联系电话\" || '/' || "
+                          u"\"老师联系电话\" FROM \"授课记录\""_s)
+                 .toString(),
+             u"7/9/5557/1399"_s);
 }
 
 void TestShell::commandsWired()
