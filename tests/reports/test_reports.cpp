@@ -916,6 +916,9 @@ void TestReports::commandLineRefuses_data()
     QTest::newRow("number for a list")
         << QStringList{u"report"_s, u"teacher-contacts"_s, u"--number"_s, u"1"_s, u"--out"_s, u"OUT"_s} << 2
         << u"--number 只用于信息表"_s;
+    QTest::newRow("not a database") << QStringList{u"report"_s, u"student-sheet"_s, u"--out"_s,
+                                                   u"OUT"_s,    u"--database"_s,    u"JUNK"_s}
+                                    << 1 << u"这个文件不是数据库文件"_s;
     QTest::newRow("unwritable file") << QStringList{u"report"_s, u"student-addresses"_s, u"--out"_s,
                                                     u"/nonexistent-folder/a.pdf"_s}
                                      << 1 << u"无法写入文件 /nonexistent-folder/a.pdf："_s;
@@ -932,7 +935,15 @@ void TestReports::commandLineRefuses()
     QTemporaryDir dir;
     const QString out = dir.filePath(u"out.pdf"_s);
     args.replaceInStrings(u"OUT"_s, out);
-    const ToolResult r = runTool(args << u"--database"_s << db.url());
+    const QString junk = dir.filePath(u"junk.db"_s);
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    args.replaceInStrings(u"JUNK"_s, junk);
+    if (!args.contains(u"--database"_s))
+        args << u"--database"_s << db.url();
+    const ToolResult r = runTool(args);
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(!QFile::exists(out));

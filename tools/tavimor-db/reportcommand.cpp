@@ -55,7 +55,7 @@ QString kindList()
 int writeReport(const ReportKind &kind, const Options &options, const QString &connection)
 {
     const QString fileName = options.value(u"out"_s);
-    openExisting(options.databaseUrl(), connection);
+    openExisting(options.databaseUrl(), connection, OpenMode::Check); // a report only reads
 
     TableCursor people(connection, kind.table);
     TableCursor company(connection, u"公司信息"_s);
