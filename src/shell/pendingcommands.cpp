@@ -17,10 +17,6 @@ struct Pending {
 
 constexpr Pending kPending[] = {
     {u"N9", u"数据备份", false},
-    {u"N4", u"学生打印", true},           {u"N36", u"学生打印", true},
-    {u"N5", u"老师打印", true},           {u"N37", u"老师打印", true},
-    {u"N10", u"老师联系方式", true},      {u"N38", u"老师联系方式", true},
-    {u"N40", u"学生联系方式", true},      {u"N39", u"学生联系方式", true},
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "main_form.h"
 #include "pendingcommands.h"
 #include "qtmessages.h"
+#include "reportcommands.h"
 #include "selectcourse_form.h"
 #include "selectduixiang_form.h"
 #include "selecttime_form.h"
@@ -188,6 +189,7 @@ void Program::registerCommands()
                            w.setusers_form,
                            w.setcompany_form,
                            w.aboutus_form});
+    registerReportCommands(commands, *m_dm, m_windows.main_form);
     registerPendingCommands(commands);
     commands.check();
 }
