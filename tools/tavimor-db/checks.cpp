@@ -127,31 +127,48 @@ CheckResult checkCounterCoversNumbers(const QSqlDatabase &db, const QString &key
     return {covers, covers ? detail : detail + u"：再发的编号会和已有的编号重复"_s};
 }
 
+// Values that occur more than once, gathered over one or more GROUP BY … HAVING count(*) > 1
+// queries and reported as "N 个<what>重复：<first five>……".
+class Duplicates
+{
+public:
+    // query yields the value and its count; prefix goes before each value shown.
+    void add(QSqlQuery &query, const QString &prefix = {})
+    {
+        while (query.next())
+            if (++m_groups <= kShown)
+                m_shown << u"%1“%2”（%3 行）"_s.arg(prefix, query.value(0).toString())
+                               .arg(query.value(1).toLongLong());
+    }
+    CheckResult result(const QString &what) const
+    {
+        if (m_groups == 0)
+            return {true, QString()};
+        return {false, u"%1 个%2重复：%3%4"_s.arg(m_groups).arg(what, m_shown.join(u'、'),
+                                                                m_groups > kShown ? u"……"_s : QString())};
+    }
+
+private:
+    static constexpr int kShown = 5;
+    int m_groups = 0;
+    QStringList m_shown;
+};
+
 CheckResult checkUniqueNumbers(const QSqlDatabase &db, const QString &table)
 {
     QSqlQuery query = execute(db, u"SELECT \"编号\", count(*) FROM "_s + q(table) +
                                       u" WHERE \"编号\" IS NOT NULL AND \"编号\" <> '' GROUP BY \"编号\""
                                       " HAVING count(*) > 1 ORDER BY \"编号\""_s);
-    QStringList duplicates;
-    int groups = 0;
-    while (query.next()) {
-        if (++groups <= 5)
-            duplicates << u"“%1”（%2 行）"_s.arg(query.value(0).toString()).arg(query.value(1).toLongLong());
-    }
-    if (groups == 0)
-        return {true, QString()};
-    QString detail = u"%1 个编号重复：%2"_s.arg(groups).arg(duplicates.join(u'、'));
-    if (groups > 5)
-        detail += u"……"_s;
-    return {false, detail};
+    Duplicates duplicates;
+    duplicates.add(query);
+    return duplicates.result(u"编号"_s);
 }
 
 // A lookup list holds each value once (compared as exact text: " 数学" is not "数学").
 CheckResult checkLookupDuplicates(const QSqlDatabase &db)
 {
     const QStringList present = db.tables(); // a missing table is the table check's finding
-    QStringList duplicates;
-    int groups = 0;
+    Duplicates duplicates;
     for (const TableDef &t : schemaTables()) {
         if (t.columns.size() != 1 || !present.contains(t.name))
             continue;
@@ -159,18 +176,9 @@ CheckResult checkLookupDuplicates(const QSqlDatabase &db)
         QSqlQuery query =
             execute(db, u"SELECT "_s + c + u", count(*) FROM "_s + q(t.name) + u" WHERE "_s + c +
                             u" IS NOT NULL GROUP BY "_s + c + u" HAVING count(*) > 1 ORDER BY "_s + c);
-        while (query.next()) {
-            if (++groups <= 5)
-                duplicates << u"%1“%2”（%3 行）"_s.arg(t.name, query.value(0).toString())
-                                  .arg(query.value(1).toLongLong());
-        }
+        duplicates.add(query, t.name);
     }
-    if (groups == 0)
-        return {true, QString()};
-    QString detail = u"%1 个选择项重复：%2"_s.arg(groups).arg(duplicates.join(u'、'));
-    if (groups > 5)
-        detail += u"……"_s;
-    return {false, detail};
+    return duplicates.result(u"选择项"_s);
 }
 
 CheckResult checkIntegrity(const QSqlDatabase &db)
