@@ -42,9 +42,17 @@ QString programOpeningAsNobody(const QString &url, QString *failure)
         *failure = u"runuser is missing"_s;
         return {};
     }
+    // A copy of this program where nobody can reach it (the build folder may be private).
+    static QTemporaryDir reachable;
+    const QString self = reachable.filePath(u"opening"_s);
+    if (!QFile::exists(self)) {
+        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+        QFile::setPermissions(reachable.path(), all);
+        QFile::copy(QCoreApplication::applicationFilePath(), self);
+        QFile::setPermissions(self, all);
+    }
     QProcess p;
-    p.start(runuser, {u"-u"_s, u"nobody"_s, u"--"_s, QCoreApplication::applicationFilePath(),
-                      u"--open-as-program"_s, url});
+    p.start(runuser, {u"-u"_s, u"nobody"_s, u"--"_s, self, u"--open-as-program"_s, url});
     if (!p.waitForFinished(60'000)) {
         *failure = p.errorString();
         return {};
