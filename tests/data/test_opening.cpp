@@ -46,7 +46,8 @@ QString programOpeningAsNobody(const QString &url, QString *failure)
     static QTemporaryDir reachable;
     const QString self = reachable.filePath(u"opening"_s);
     if (!QFile::exists(self)) {
-        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+        const auto all =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
         QFile::setPermissions(reachable.path(), all);
         QFile::copy(QCoreApplication::applicationFilePath(), self);
         QFile::setPermissions(self, all);
