@@ -9,6 +9,8 @@
 #include "shell/main_form.h"
 #include "shell/pendingcommands.h"
 #include "shell/startup.h"
+#include "search/stuquery_form.h"
+#include "search/teaquery_form.h"
 #include "students/editstu_form.h"
 #include "teaching/editteachrecord_form.h"
 #include "teaching/teachrecord_form.h"
@@ -109,6 +111,7 @@ private slots:
     void emptyRegister_data();
     void emptyRegister();
     void countFollowsFilter();
+    void searchFromMainWindow();
     void exitAsks_data();
     void exitAsks();
     void gridIsReadOnly();
@@ -617,6 +620,43 @@ void TestShell::countFollowsFilter()
     QCOMPARE(main_form->panel1->text(), u"当前共有学生记录3条"_s);
     QVERIFY(!DM->stu_table->isFiltered());
     QCOMPARE(DM->stu_table->filter(), u"学生姓名 like '%王%'"_s);
+}
+
+// The search button opens the search of the showing register; its result is what the grid and
+// the count show, until "&Q全部".
+void TestShell::searchFromMainWindow()
+{
+    addStudents({u"王一"_s, u"李二"_s, u"王三"_s});
+    loginAs(kSuperUser, u"admin-pw"_s);
+    main_form->toggleStudentRegister();
+    Tstuquery_form *students = g_program->windows().stuquery_form;
+    QTimer::singleShot(0, students, [students] {
+        test::focusOn(students->name_edit);
+        test::typeText(students->name_edit, u"王"_s);
+        QTest::mouseClick(students->BitBtn1, Qt::LeftButton);
+    });
+    QTest::mouseClick(main_form->query_button, Qt::LeftButton);
+    QVERIFY(!students->isVisible());
+    QCOMPARE(m_msg->texts(), QStringList());
+    QCOMPARE(main_form->panel1->text(), u"当前共有学生记录2条"_s);
+    QCOMPARE(main_form->DBGrid1->model()->rowCount(), 2);
+    QCOMPARE(DM->stu_table->value(u"学生姓名"_s).toString(), u"王一"_s);
+    QTest::mouseClick(main_form->quanbu_button, Qt::LeftButton);
+    QCOMPARE(main_form->panel1->text(), u"当前共有学生记录3条"_s);
+
+    // Nothing found among the teachers: an empty grid, the count 0 and no message.
+    main_form->toggleTeacherRegister();
+    Tteaquery_form *teachers = g_program->windows().teaquery_form;
+    QTimer::singleShot(0, teachers, [teachers] {
+        test::focusOn(teachers->name_edit);
+        test::typeText(teachers->name_edit, u"无此人"_s);
+        QTest::mouseClick(teachers->BitBtn1, Qt::LeftButton);
+    });
+    main_form->N7->trigger();
+    QVERIFY(!teachers->isVisible());
+    QCOMPARE(m_msg->texts(), QStringList());
+    QCOMPARE(main_form->panel1->text(), u"当前共有老师记录0条"_s);
+    QCOMPARE(DM->tea_table->recordCount(), 0);
 }
 
 void TestShell::exitAsks_data()
