@@ -129,6 +129,7 @@ private slots:
     void teachingRecordAdded_data();
     void teachingRecordAdded();
     void commandsWired();
+    void printCompanyText();
     void pendingCommands_data();
     void pendingCommands();
     void disabledSearchEntry();
@@ -1097,6 +1098,34 @@ void TestShell::commandsWired()
         QVERIFY2(main_form->findChild<QAction *>(entry), qPrintable(entry));
 }
 
+void TestShell::printCompanyText()
+{
+    auto label = [] { return commands().findChild<QObject *>(u"printstu_form"_s)->property("comlabel").toString(); };
+    addUser(u"无权"_s, u"pw"_s, false);
+    {
+        loginAs(u"无权"_s, u"pw"_s);
+        main_form->N4->trigger(); // toolbar print: label untouched, refused
+        QCOMPARE(label(), u"Tavimor"_s);
+        main_form->N36->trigger(); // main menu: the label changes even though the check refuses
+        QCOMPARE(label(), u"家教服务中心\n电话:01000000000"_s);
+        QCOMPARE(m_msg->texts(), QStringList(2, u"对不起,您没有此权限!"_s));
+        shutDown();
+        m_msg = nullptr;
+    }
+    loginAs(kSuperUser, u"admin-pw"_s);
+    QString previewed;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            previewed = w->objectName();
+            w->close();
+        }
+    });
+    main_form->N4->trigger();
+    QCOMPARE(previewed, u"report_preview"_s);
+    QCOMPARE(label(), u"Tavimor"_s);
+    QVERIFY(m_msg->shown().isEmpty());
+}
+
 void TestShell::pendingCommands_data()
 {
     QTest::addColumn<QString>("entry");
@@ -1110,6 +1139,7 @@ void TestShell::pendingCommands_data()
     QTest::newRow("course list") << u"N21"_s << notInstalled << refused;
     QTest::newRow("company") << u"N15"_s << notInstalled << u"对不起，您没有此权限!"_s;
     QTest::newRow("about us: no permission asked") << u"N18"_s << notInstalled << notInstalled;
+    QTest::newRow("backup") << u"N9"_s << notInstalled << refused;
 }
 
 void TestShell::pendingCommands()
