@@ -1,13 +1,14 @@
-// bench_backup --database FILE [--repeat N] [--levels FROM-TO]
+// bench_backup --database FILE [--repeat N] [--levels FROM-TO] [--sample MB] [--only PART]
 //
 // The backup component on a large SQLite database (made with `tavimor-db demo`), on a copy of it in
 // a temporary folder, against the zstd command in the same run:
 //   fastest      - a full backup at "最快速度" vs `zstd -1` on the same file: throughput ratio
 //   levels       - time, size and compression rate of each of the four levels
-//   zstd levels  - libzstd alone with two workers at levels FROM..TO (default 9-19) on the same
-//                  file: what "最大压缩比" is chosen from
+//   zstd levels  - libzstd alone with two workers at levels FROM..TO (default 9-19) on a sample of
+//                  the file (default 64 MB in 16 pieces spread over it), with the time the whole
+//                  file would take: what "最大压缩比" is chosen from
 //   incremental  - after adding 1,000 students: the incremental archive against the full one
-// The last line is
+// --only runs one part: fastest, levels, zstd or incremental. The last line (of a whole run) is
 //   fastest_ratio=… incremental_ratio=…   (goals: >= 0.80 and <= 0.05)
 #include "backup.h"
 #include "database.h"
@@ -154,6 +155,9 @@ int main(int argc, char *argv[])
     };
     const int repeat = std::max(1, option(u"--repeat"_s, u"3"_s).toInt());
     const QStringList levels = option(u"--levels"_s, u"9-19"_s).split(u'-');
+    const QString only = option(u"--only"_s, QString());
+    const auto part = [&](const char *name) { return only.isEmpty() || only == QLatin1StringView(name); };
+    const qint64 sampleBytes = std::max<qint64>(1, option(u"--sample"_s, u"64"_s).toLongLong()) << 20;
     if (!args.contains(u"--database"_s) || levels.size() != 2) {
         QTextStream(stderr) << "usage: bench_backup --database FILE [--repeat N] [--levels FROM-TO]\n";
         return 2;
@@ -181,55 +185,76 @@ int main(int argc, char *argv[])
         QFile::copy(db, dir.filePath(u"raw.db"_s)); // warms the page cache too
 
         // Fastest against zstd -1.
-        QList<double> ref, ours;
-        for (int i = 0; i < repeat; ++i) {
-            ref << seconds([&] {
-                runZstd({u"-1"_s, u"-q"_s, u"-f"_s, db, u"-o"_s, dir.filePath(u"ref.zst"_s)});
-            });
-            ours << seconds([&] { runBackup(db, dir.filePath(u"fastest.bck"_s), Level::Fastest); });
+        double fastestRatio = 0;
+        if (part("fastest")) {
+            QList<double> ref, ours;
+            for (int i = 0; i < repeat; ++i) {
+                ref << seconds([&] {
+                    runZstd({u"-1"_s, u"-q"_s, u"-f"_s, db, u"-o"_s, dir.filePath(u"ref.zst"_s)});
+                });
+                ours << seconds([&] { runBackup(db, dir.filePath(u"fastest.bck"_s), Level::Fastest); });
+            }
+            const qint64 refSize = QFileInfo(dir.filePath(u"ref.zst"_s)).size();
+            fastestRatio = median(ref) / median(ours);
+            out() << qSetRealNumberPrecision(2) << "zstd -1:   " << median(ref) << " s, " << mb(refSize)
+                  << " MB, " << mb(size) / median(ref) << " MB/s\n";
+            out() << "最快速度:  " << median(ours) << " s, " << mb(sizeOf({dir.filePath(u"fastest.bck"_s)}))
+                  << " MB, " << mb(size) / median(ours) << " MB/s (throughput " << fastestRatio
+                  << "x of zstd -1)\n"
+                  << Qt::flush;
         }
-        const qint64 refSize = QFileInfo(dir.filePath(u"ref.zst"_s)).size();
-        const double fastestRatio = median(ref) / median(ours);
-        out() << qSetRealNumberPrecision(2) << "zstd -1:   " << median(ref) << " s, " << mb(refSize)
-              << " MB, " << mb(size) / median(ref) << " MB/s\n";
-        out() << "最快速度:  " << median(ours) << " s, " << mb(sizeOf({dir.filePath(u"fastest.bck"_s)}))
-              << " MB, " << mb(size) / median(ours) << " MB/s (throughput " << fastestRatio
-              << "x of zstd -1)\n";
 
         // Each level.
-        for (Level level : {Level::None, Level::Fastest, Level::Default, Level::Maximum}) {
-            BackupResult r;
-            const double t = seconds([&] { r = runBackup(db, dir.filePath(u"level.bck"_s), level); });
-            out() << "level " << levelName(level).leftJustified(8) << " (zstd " << zstdLevel(level)
-                  << "): " << t << " s, " << mb(r.archiveSize) << " MB, 压缩率 " << r.compressionRate
-                  << " %\n";
+        if (part("levels")) {
+            for (Level level : {Level::None, Level::Fastest, Level::Default, Level::Maximum}) {
+                BackupResult r;
+                const double t = seconds([&] { r = runBackup(db, dir.filePath(u"level.bck"_s), level); });
+                out() << qSetRealNumberPrecision(2) << "level " << levelName(level).leftJustified(8)
+                      << " (zstd " << zstdLevel(level) << "): " << t << " s, " << mb(r.archiveSize)
+                      << " MB, 压缩率 " << r.compressionRate << " %\n"
+                      << Qt::flush;
+            }
+            QFile::remove(dir.filePath(u"level.bck"_s));
         }
-        QFile::remove(dir.filePath(u"level.bck"_s));
 
         // libzstd levels for the choice of the maximum.
-        QFile raw(dir.filePath(u"raw.db"_s));
-        if (!raw.open(QIODevice::ReadOnly))
-            throw DatabaseError(raw.errorString());
-        const QByteArray data = raw.readAll();
-        for (int level = levels.at(0).toInt(); level <= levels.at(1).toInt(); ++level) {
-            qint64 compressed = 0;
-            const double t = seconds([&] { compressed = zstdSize(data, level); });
-            out() << "zstd level " << level << " (2 workers): " << t << " s, " << mb(compressed) << " MB, "
-                  << qSetRealNumberPrecision(1) << 100.0 * double(compressed) / double(size) << " %, "
-                  << mb(size) / t << " MB/s\n"
-                  << qSetRealNumberPrecision(2) << Qt::flush;
+        if (part("zstd")) {
+            QFile raw(dir.filePath(u"raw.db"_s));
+            if (!raw.open(QIODevice::ReadOnly))
+                throw DatabaseError(raw.errorString());
+            QByteArray data;
+            constexpr int kPieces = 16;
+            const qint64 piece = std::min(sampleBytes, size) / kPieces;
+            for (int i = 0; i < kPieces; ++i) {
+                raw.seek((size - piece) / (kPieces - 1) * i);
+                data += raw.read(piece);
+            }
+            out() << "sample: " << mb(data.size()) << " MB in " << kPieces << " pieces\n";
+            for (int level = levels.at(0).toInt(); level <= levels.at(1).toInt(); ++level) {
+                qint64 compressed = 0;
+                const double t = seconds([&] { compressed = zstdSize(data, level); });
+                out() << qSetRealNumberPrecision(2) << "zstd level " << level
+                      << " (2 workers): " << 100.0 * double(compressed) / double(data.size()) << " %, "
+                      << qSetRealNumberPrecision(1) << mb(data.size()) / t << " MB/s, whole file in about "
+                      << t * double(size) / double(data.size()) << " s\n"
+                      << Qt::flush;
+            }
         }
 
         // Incremental after 1,000 new students.
-        const BackupResult full = runBackup(db, dir.filePath(u"full.bck"_s), Level::Default);
-        addStudents(db, 1000);
-        const BackupResult inc = runBackup(db, dir.filePath(u"inc.bck"_s), Level::Default, Mode::Incremental);
-        if (inc.mode != Mode::Incremental)
-            throw DatabaseError(u"the incremental request gave a full backup: "_s + inc.note);
-        const double incrementalRatio = double(inc.archiveSize) / double(full.archiveSize);
-        out() << "full:        " << mb(full.archiveSize) << " MB\n";
-        out() << qSetRealNumberPrecision(3) << "incremental: " << mb(inc.archiveSize)
-              << " MB after 1000 students (" << incrementalRatio << " of the full archive)\n";
+        double incrementalRatio = 0;
+        if (part("incremental")) {
+            const BackupResult full = runBackup(db, dir.filePath(u"full.bck"_s), Level::Default);
+            addStudents(db, 1000);
+            const BackupResult inc =
+                runBackup(db, dir.filePath(u"inc.bck"_s), Level::Default, Mode::Incremental);
+            if (inc.mode != Mode::Incremental)
+                throw DatabaseError(u"the incremental request gave a full backup: "_s + inc.note);
+            incrementalRatio = double(inc.archiveSize) / double(full.archiveSize);
+            out() << qSetRealNumberPrecision(2) << "full:        " << mb(full.archiveSize) << " MB\n";
+            out() << qSetRealNumberPrecision(3) << "incremental: " << mb(inc.archiveSize)
+                  << " MB after 1000 students (" << incrementalRatio << " of the full archive)\n";
+        }
         out() << qSetRealNumberPrecision(2) << "fastest_ratio=" << fastestRatio << qSetRealNumberPrecision(3)
               << " incremental_ratio=" << incrementalRatio << Qt::endl;
     } catch (const DatabaseError &e) {

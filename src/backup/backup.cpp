@@ -119,13 +119,13 @@ void takeSnapshot(const DatabaseUrl &url, const QString &urlText, const QString 
             snapshotSqlite(source.handle(), file, step);
         } else {
             ScopedConnection c(u"backup"_s);
-            c.db = openDatabase(urlText, c.name);
+            c.db = openDatabase(urlText, c.name, OpenMode::Check);
             snapshotSqlite(sqliteHandle(c.db), file, step);
         }
         return;
     }
     ScopedConnection c(u"backup"_s);
-    c.db = forRestore ? openTarget(urlText, c.name, false) : openDatabase(urlText, c.name);
+    c.db = forRestore ? openTarget(urlText, c.name, false) : openDatabase(urlText, c.name, OpenMode::Check);
     snapshotServer(c.db, file, step);
 }
 

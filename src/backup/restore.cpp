@@ -365,7 +365,7 @@ void copyDatabase(const QString &fromUrl, const QString &toUrl, const ProgressFn
     const bool fileExisted = to.engine == Engine::PostgreSQL || QFileInfo::exists(to.path);
     try {
         ScopedConnection source(u"copy-from"_s);
-        source.db = openDatabase(fromUrl, source.name);
+        source.db = openDatabase(fromUrl, source.name, OpenMode::Check);
         ScopedConnection target(u"copy-to"_s);
         target.db = openTarget(toUrl, target.name, true);
         switch (holding(target.db)) {

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -81,52 +80,23 @@ ScopedConnection::~ScopedConnection()
 QSqlDatabase openTarget(const QString &urlText, const QString &connectionName, bool create)
 {
     const DatabaseUrl url = DatabaseUrl::parse(urlText);
-    if (QSqlDatabase::contains(connectionName))
-        closeDatabase(connectionName);
-    auto fail = [&](const QString &message) {
-        closeDatabase(connectionName);
-        throw DatabaseError(message);
-    };
-    if (url.engine == Engine::SQLite) {
+    if (url.engine == Engine::SQLite && create && !QFileInfo::exists(url.path)) {
         const QFileInfo fi(url.path);
-        if (!fi.exists()) {
-            if (!create)
-                throw DatabaseError(u"找不到数据库文件 %1。"_s.arg(url.display()));
-            const QString dir = fi.absolutePath();
-            if (!QFileInfo::exists(dir)) {
-                if (!QDir().mkpath(dir))
-                    throw DatabaseError(u"无法建立目录 %1"_s.arg(QDir::toNativeSeparators(dir)));
-                QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner);
-            }
-            QFile f(fi.absoluteFilePath());
-            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                throw DatabaseError(u"无法建立数据库文件 %1：%2"_s.arg(url.display(), f.errorString()));
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        } else if (!fi.isFile()) {
-            throw DatabaseError(u"%1 不是数据库文件。"_s.arg(url.display()));
+        const QString dir = fi.absolutePath();
+        if (!QFileInfo::exists(dir)) {
+            if (!QDir().mkpath(dir))
+                throw DatabaseError(u"无法建立数据库 %1：无法建立文件夹 %2。"_s.arg(
+                    url.display(), QDir::toNativeSeparators(dir)));
+            QFile::setPermissions(dir,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName);
-        db.setDatabaseName(QFileInfo(url.path).absoluteFilePath());
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
-        if (!db.open())
-            fail(u"无法打开数据库 %1：%2"_s.arg(url.display(), db.lastError().text()));
-        QSqlQuery probe(db);
-        if (!probe.exec(u"SELECT count(*) FROM sqlite_master"_s))
-            fail(u"%1 不是数据库文件（%2）。"_s.arg(url.display(), probe.lastError().databaseText()));
-        return db;
+        QFile f(fi.absoluteFilePath());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw DatabaseError(
+                u"无法建立数据库 %1：无法建立文件（%2）。"_s.arg(url.display(), f.errorString()));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
-    db.setHostName(url.host);
-    db.setPort(url.port);
-    db.setUserName(url.user);
-    db.setPassword(url.password);
-    db.setDatabaseName(url.dbname);
-    db.setConnectOptions(u"connect_timeout=10"_s);
-    if (!db.open())
-        fail(u"无法连接数据库 %1：%2"_s.arg(url.display(), db.lastError().databaseText().trimmed()));
-    execute(db, u"SET client_min_messages TO WARNING"_s);
-    return db;
+    return openDatabase(urlText, connectionName, OpenMode::Replace);
 }
 
 Holding holding(const QSqlDatabase &db)

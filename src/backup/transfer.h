@@ -24,9 +24,9 @@ struct ScopedConnection {
     QSqlDatabase db;
 };
 
-// Opens the database that a restore or copy is about to fill. Unlike openDatabase() it expects
-// none of our tables (the target may be empty or damaged); a SQLite file that does not exist is
-// created (folder 0700, file 0600) only when create is set. Throws DatabaseError.
+// Opens the database that a restore or copy is about to fill (openDatabase() for replacing: none of
+// our tables need be there); a SQLite file that does not exist is created first (folder 0700, file
+// 0600) when create is set. Throws DatabaseError.
 QSqlDatabase openTarget(const QString &url, const QString &connectionName, bool create);
 
 // What a database holds of ours.
