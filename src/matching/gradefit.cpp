@@ -18,18 +18,19 @@ struct Word {
 };
 
 constexpr std::array kWords{
-    Word{u"一年级", SchoolLevel::Primary, 1}, Word{u"二年级", SchoolLevel::Primary, 2},
-    Word{u"三年级", SchoolLevel::Primary, 3}, Word{u"四年级", SchoolLevel::Primary, 4},
-    Word{u"五年级", SchoolLevel::Primary, 5}, Word{u"六年级", SchoolLevel::Primary, 6},
-    Word{u"七年级", SchoolLevel::Junior, 1},  Word{u"八年级", SchoolLevel::Junior, 2},
-    Word{u"九年级", SchoolLevel::Junior, 3},  Word{u"初一", SchoolLevel::Junior, 1},
-    Word{u"初二", SchoolLevel::Junior, 2},    Word{u"初三", SchoolLevel::Junior, 3},
-    Word{u"高一", SchoolLevel::Senior, 1},    Word{u"高二", SchoolLevel::Senior, 2},
-    Word{u"高三", SchoolLevel::Senior, 3},    Word{u"大一", SchoolLevel::College, 1},
-    Word{u"大二", SchoolLevel::College, 2},   Word{u"大三", SchoolLevel::College, 3},
-    Word{u"大四", SchoolLevel::College, 4},   Word{u"小学", SchoolLevel::Primary, 0},
-    Word{u"初中", SchoolLevel::Junior, 0},    Word{u"高中", SchoolLevel::Senior, 0},
-    Word{u"大学", SchoolLevel::College, 0},
+    Word{u"一年级", SchoolLevel::Primary, 1},   Word{u"二年级", SchoolLevel::Primary, 2},
+    Word{u"三年级", SchoolLevel::Primary, 3},   Word{u"四年级", SchoolLevel::Primary, 4},
+    Word{u"五年级", SchoolLevel::Primary, 5},   Word{u"六年级", SchoolLevel::Primary, 6},
+    Word{u"七年级", SchoolLevel::Junior, 1},    Word{u"八年级", SchoolLevel::Junior, 2},
+    Word{u"九年级", SchoolLevel::Junior, 3},    Word{u"初一", SchoolLevel::Junior, 1},
+    Word{u"初二", SchoolLevel::Junior, 2},      Word{u"初三", SchoolLevel::Junior, 3},
+    Word{u"高一", SchoolLevel::Senior, 1},      Word{u"高二", SchoolLevel::Senior, 2},
+    Word{u"高三", SchoolLevel::Senior, 3},      Word{u"大一", SchoolLevel::College, 1},
+    Word{u"大二", SchoolLevel::College, 2},     Word{u"大三", SchoolLevel::College, 3},
+    Word{u"大四", SchoolLevel::College, 4},     Word{u"小学", SchoolLevel::Primary, 0},
+    Word{u"初中", SchoolLevel::Junior, 0},      Word{u"高中", SchoolLevel::Senior, 0},
+    Word{u"大学", SchoolLevel::College, 0},     Word{u"学前", SchoolLevel::Preschool, 0},
+    Word{u"学龄前", SchoolLevel::Preschool, 0}, Word{u"幼儿", SchoolLevel::Preschool, 0},
 };
 
 bool isMiddleSchool(const QString &text)

@@ -8,13 +8,13 @@ namespace tavimor
 
 // Where a pupil stands: the stage of school and, when the text says it, the year within it.
 struct SchoolLevel {
-    enum Stage { Unknown, Primary, Junior, Senior, College };
+    enum Stage { Unknown, Preschool, Primary, Junior, Senior, College };
     Stage stage = Unknown;
     int year = 0; // 1.. within the stage; 0 when only the stage is known
 };
 
-// Reads a grade or a teaching target: "小学", "三年级", "小学三年级", "初二", "八年级", "初中",
-// "高三", "高中", "大学", "大一". Any other text is Unknown.
+// Reads a grade or a teaching target: "学前班", "学龄前儿童", "小学", "三年级", "小学三年级", "初二",
+// "八年级", "初中", "高三", "高中", "大学", "大一". Any other text is Unknown.
 SchoolLevel readSchoolLevel(const QString &text);
 
 // How a teacher's teaching targets (one a line) suit a pupil's grade.

@@ -43,7 +43,8 @@ const QString kNoPermission = u"对不起,您没有此权限!"_s;
 QStringList Tmain_form::commandEntries()
 {
     return {u"N21"_s, u"N22"_s, u"N25"_s, u"N26"_s, u"N24"_s, u"N36"_s, u"N37"_s, u"N38"_s, u"N39"_s, u"N9"_s,
-            u"N15"_s, u"N30"_s, u"N31"_s, u"N32"_s, u"N18"_s, u"N4"_s,  u"N5"_s,  u"N10"_s, u"N40"_s};
+            u"N15"_s, u"N30"_s, u"N31"_s, u"N32"_s, u"N18"_s, u"N4"_s,  u"N5"_s,  u"N10"_s, u"N40"_s,
+            u"match_menuitem"_s, u"match_popitem"_s};
 }
 
 QStringList Tmain_form::namedCommands()
@@ -155,6 +156,8 @@ void Tmain_form::buildSearchMenu()
     N37 = menuItem(N35, u"N37"_s, u"老师信息"_s, nullptr);
     N38 = menuItem(N2, u"N38"_s, u"老师联系方式"_s, nullptr);
     N39 = menuItem(N2, u"N39"_s, u"学生地址"_s, nullptr);
+    N2->addSeparator();
+    menuItem(N2, u"match_menuitem"_s, u"匹配老师/学生"_s, nullptr, QKeySequence(u"Ctrl+M"_s));
 }
 
 void Tmain_form::buildSettingsMenus()
@@ -195,6 +198,7 @@ void Tmain_form::buildPopupMenus()
     PopupMenu1->addSeparator();
     N47 = menuItem(PopupMenu1, u"N47"_s, u"查询"_s, &Tmain_form::search);
     N46 = menuItem(PopupMenu1, u"N46"_s, u"授课记录"_s, &Tmain_form::openTeachingRecords);
+    menuItem(PopupMenu1, u"match_popitem"_s, u"匹配老师/学生"_s, nullptr);
 }
 
 QToolButton *Tmain_form::toolButton(const QString &name, const QString &caption, const QString &icon,

@@ -12,6 +12,8 @@
 #include "flash_form.h"
 #include "login_form.h"
 #include "main_form.h"
+#include "match_form.h"
+#include "matchingcommands.h"
 #include "pendingcommands.h"
 #include "qtmessages.h"
 #include "reportcommands.h"
@@ -148,6 +150,7 @@ void Program::createWindows()
     create(w.tuiguangyuan_form, dm, lookupMember(u"tuiguangyuan_form"_s));
     create(w.guwen_form, dm, lookupMember(u"guwen_form"_s));
     create(w.aboutus_form, dm);
+    create(w.match_form, dm);
 
     // What each window opens or shows.
     w.login_form->setMainWindow(w.main_form);
@@ -171,7 +174,7 @@ void Program::registerCommands()
     registerStudentCommands(commands, *m_dm, *m_windows.editstu_form);
     registerTeacherCommands(commands, *m_dm, *m_windows.edittea_form);
     registerSearchCommands(commands, *m_windows.stuquery_form, *m_windows.teaquery_form);
-    registerTeachingCommands(commands, *m_dm, *m_windows.teachrecord_form, *m_windows.editteachrecord_form, [main] {
+    const TeachingSideSource teachingSide = [main] {
         switch (main->showingRegister()) {
         case Tmain_form::Register::Students:
             return TeachingSide::Students;
@@ -181,7 +184,9 @@ void Program::registerCommands()
             break;
         }
         return TeachingSide::None;
-    });
+    };
+    registerTeachingCommands(commands, *m_dm, *m_windows.teachrecord_form, *m_windows.editteachrecord_form,
+                             teachingSide);
     const Windows &w = m_windows;
     registerAdminCommands(commands, *m_dm,
                           {{w.setenv_form, w.setteagrade_form, w.setstugrade_form, w.setzhichen_form, w.setsubject_form,
@@ -189,6 +194,8 @@ void Program::registerCommands()
                            w.setusers_form,
                            w.setcompany_form,
                            w.aboutus_form});
+    registerMatchingCommands(commands, *m_dm, *m_windows.match_form, *m_windows.teachrecord_form,
+                             teachingSide);
     registerReportCommands(commands, *m_dm, m_windows.main_form);
     registerPendingCommands(commands);
     commands.check();

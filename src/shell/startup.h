@@ -21,6 +21,7 @@ class Teditstu_form;
 class Tedittea_form;
 class Teditteachrecord_form;
 class Tlogin_form;
+class Tmatch_form;
 class Tmain_form;
 class Tselectcourse_form;
 class Tselectduixiang_form;
@@ -66,6 +67,7 @@ struct Windows {
     LookupListDialog *tuiguangyuan_form = nullptr;
     LookupListDialog *guwen_form = nullptr;
     Taboutus_form *aboutus_form = nullptr;
+    Tmatch_form *match_form = nullptr;
 };
 
 // The running program: the data module, every window and the commands. Start-up makes it; its

@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QTableWidget>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor
@@ -269,6 +271,7 @@ void Teditteachrecord_form::prepareSide()
     tel_label->setText(m_side == 0 ? u"老师联系电话:"_s : u"学生联系电话:"_s);
     tel_dbedit->bind(m_dm.teachrecord_ds, m_side == 0 ? u"老师联系电话"_s : u"学生联系电话"_s);
     takeStoredPartner();
+    takePresetPartner();
     if (partnerBox()->isEnabled())
         partnerBox()->setFocus();
 }
@@ -305,6 +308,17 @@ void Teditteachrecord_form::takeStoredPartner()
     }
     m_partner = p.found() ? p : Person{};
     m_lookedUpName = m_partner.found() ? m_partner.name : QString();
+}
+
+void Teditteachrecord_form::takePresetPartner()
+{
+    // Taken once: the next showing looks up by name again.
+    const Person p = std::exchange(m_preset, Person{});
+    if (!p.found())
+        return;
+    partnerBox()->setEditText(p.name);
+    setPartner(p);
+    m_lookedUpName = p.name;
 }
 
 void Teditteachrecord_form::keyPressEvent(QKeyEvent *e)

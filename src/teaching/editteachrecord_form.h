@@ -59,6 +59,9 @@ public:
     bool isChoicePending() const { return m_choicePending; }
     // The people of the last look-up that found more than one.
     const QList<Person> &candidates() const { return m_candidates; }
+    // The partner of the next showing, already found by its number (the matching window): its
+    // name goes into the partner's box and no look-up runs unless the name is edited.
+    void presetPartner(const Person &p) { m_preset = p; }
 
     DBComboBox *stuname_dbcb;
     DBEdit *teachnumber_dbedit;
@@ -101,6 +104,7 @@ private:
     TableCursor *partnerRegister() const;
     void fillPartnerList();
     void takeStoredPartner();
+    void takePresetPartner();
     void partnerNameEdited(DBComboBox *box);
     bool lookUpNeeded() const;
     void showChoiceList(bool on);
@@ -118,6 +122,7 @@ private:
     NameListModel *m_teacherNames;
     int m_side = 0;
     Person m_partner;
+    Person m_preset;
     QString m_lookedUpName; // the name the found partner / the pending choice belongs to
     bool m_choicePending = false;
     QList<Person> m_candidates;

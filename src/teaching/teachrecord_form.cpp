@@ -151,6 +151,17 @@ void Tteachrecord_form::addRecord()
     m_editor->exec();
 }
 
+void Tteachrecord_form::addRecordWith(const QString &number, const QString &name, const QString &phone)
+{
+    Teditteachrecord_form::Person partner;
+    partner.number = number;
+    partner.name = name;
+    partner.phone = phone;
+    m_editor->presetPartner(partner);
+    addRecord();
+    m_editor->presetPartner({}); // refused: nothing left for a later showing
+}
+
 void Tteachrecord_form::deleteRecord()
 {
     if (!permitted(u"删除教学记录"_s) || !hasRecord())

@@ -43,6 +43,11 @@ public slots:
     void changeRecord(); // "&M修改"
     void viewRecord();   // "&V查看", double-click on a row
 
+public:
+    // Adds a record with its partner already found (by number, as the matching window knows
+    // it): the same permission, editor and save as "&A增加".
+    void addRecordWith(const QString &number, const QString &name, const QString &phone);
+
 protected:
     void showEvent(QShowEvent *e) override;
 

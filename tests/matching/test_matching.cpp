@@ -4,6 +4,7 @@
 #include "matching.h"
 
 #include "database.h"
+#include "matchrows.h"
 #include "schema.h"
 #include "selecttime_form.h"
 #include "testdb.h"
@@ -12,7 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
-using tavimor::test::TestDatabase;
+using namespace tavimor::test;
 
 using Intervals = QList<WeeklyInterval>;
 Q_DECLARE_METATYPE(Intervals)
@@ -24,45 +25,6 @@ constexpr int kDay = 1440;
 constexpr int at(int day, int hour, int minute = 0)
 {
     return day * kDay + hour * 60 + minute;
-}
-
-using Row = QMap<QString, QVariant>;
-
-void insertRow(const TestDatabase &db, const QString &table, const Row &r)
-{
-    QStringList cols, marks;
-    QVariantList values;
-    for (auto it = r.cbegin(); it != r.cend(); ++it) {
-        cols << SqlDialect::quote(it.key());
-        marks << u"?"_s;
-        values << it.value();
-    }
-    db.exec(u"INSERT INTO "_s + SqlDialect::quote(table) + u" ("_s + cols.join(u", "_s) + u") VALUES ("_s +
-                marks.join(u", "_s) + u")"_s,
-            values);
-}
-
-Row teacher(const QString &number, const QString &subjects, const QString &times, const QString &targets)
-{
-    return {{u"编号"_s, number},
-            {u"姓名"_s, QString(u"老师"_s + number)},
-            {u"擅长科目"_s, subjects},
-            {u"可教学时间"_s, times},
-            {u"可以教授的对象"_s, targets}};
-}
-
-Row student(const QString &number, const QString &subjects, const QString &times, const QString &grade)
-{
-    return {{u"编号"_s, number},
-            {u"学生姓名"_s, QString(u"学生"_s + number)},
-            {u"辅导科目"_s, subjects},
-            {u"辅导时间"_s, times},
-            {u"年级"_s, grade}};
-}
-
-Row record(const QString &stu, const QString &tea, const QString &subject)
-{
-    return {{u"学生编号"_s, stu}, {u"老师编号"_s, tea}, {u"授课科目"_s, subject}};
 }
 
 QStringList numbers(const QList<MatchCandidate> &list)
@@ -206,7 +168,9 @@ void TestMatching::targetFit_data()
     QTest::newRow("中学 takes both") << u"高二"_s << QStringList{u"中学"_s} << fits;
     QTest::newRow("中学 not primary") << u"五年级"_s << QStringList{u"中学"_s} << misfit;
     QTest::newRow("other stage") << u"五年级"_s << QStringList{u"高中"_s, u"大学"_s} << misfit;
-    QTest::newRow("grade unreadable") << u"学前班"_s << QStringList{u"小学"_s} << unknown;
+    QTest::newRow("preschool") << u"学前班"_s << QStringList{u"成人"_s, u"学龄前儿童"_s} << fits;
+    QTest::newRow("pupil words") << u"初三"_s << QStringList{u"小学生"_s, u"初中生"_s} << fits;
+    QTest::newRow("grade unreadable") << u"成人班"_s << QStringList{u"小学"_s} << unknown;
     QTest::newRow("targets unreadable") << u"初一"_s << QStringList{u"成人"_s} << unknown;
     QTest::newRow("no targets") << u"初一"_s << QStringList() << unknown;
 }

@@ -1,0 +1,255 @@
+// The matching window on both sides: the columns that explain a rank, the selected person's
+// record beside the list, "建立授课记录" writing a record tied to the right numbers through the
+// teaching record editor, refused without the adding permission, and the list redone after it.
+#include "dbcontrols.h"
+#include "dm.h"
+#include "dmfixture.h"
+#include "match_form.h"
+#include "matchrows.h"
+#include "selecttime_form.h"
+#include "teaching/editteachrecord_form.h"
+#include "teaching/teachrecord_form.h"
+#include "typing.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tavimor;
+using namespace tavimor::test;
+using DbEngine = TestDatabase::Engine;
+
+namespace
+{
+
+const QString kSat = u"星期六上午8：00至上午10：00"_s;
+const QString kNoRight = u"对不起,您没有此权限!"_s;
+
+// Student 1 wants 数学|英语 on Saturday 8-10 (初二). Teacher 3 covers both and has one student;
+// teacher 2 covers both, has two and teaches student 1 英语 already; 4 teaches 数学 only; 1 语文.
+struct Fixture : DataModuleFixture {
+    explicit Fixture(DbEngine engine)
+        : DataModuleFixture(engine, [](TestDatabase &db) {
+              insertRow(db, u"客户资料表"_s, student(u"1"_s, u"数学|英语"_s, kSat + u"\n随时"_s, u"初二"_s));
+              insertRow(db, u"客户资料表"_s, student(u"2"_s, u"数学"_s, kSat, u"初三"_s));
+              insertRow(db, u"员工表"_s, teacher(u"1"_s, u"语文"_s, kSat, u"初中"_s));
+              insertRow(db, u"员工表"_s, teacher(u"2"_s, u"数学|英语"_s, kSat, u"初中"_s));
+              insertRow(db, u"员工表"_s, teacher(u"3"_s, u"英语|数学|物理"_s, kSat, u"初中"_s));
+              insertRow(db, u"员工表"_s, teacher(u"4"_s, u"数学"_s, kSat, u"初中"_s));
+              insertRow(db, u"授课记录"_s, record(u"9"_s, u"2"_s, u"数学"_s));
+              insertRow(db, u"授课记录"_s, record(u"1"_s, u"2"_s, u"英语"_s));
+              insertRow(db, u"授课记录"_s, record(u"8"_s, u"3"_s, u"物理"_s));
+          })
+    {
+        times = std::make_unique<Tselecttime_form>(*dm);
+        list = std::make_unique<Tteachrecord_form>(*dm);
+        editor = std::make_unique<Teditteachrecord_form>(*dm);
+        form = std::make_unique<Tmatch_form>(*dm);
+        list->setEditor(editor.get());
+        editor->setChoices(times.get());
+        auto side = [this] { return showing; };
+        list->setSideSource(side);
+        editor->setSideSource(side);
+        list->setPermissionCheck([this](const QString &column) {
+            if (refused.contains(column))
+                messages->information(kNoRight);
+            return !refused.contains(column);
+        });
+        form->setTeachingRecords(list.get());
+    }
+    ~Fixture()
+    {
+        form.reset();
+        editor.reset();
+        list.reset();
+        times.reset();
+    }
+
+    // The person current in its register, as the main window leaves it, and the window ranked.
+    void openFor(TeachingSide side, const QString &number)
+    {
+        showing = side;
+        TableCursor *reg = side == TeachingSide::Students ? dm->stu_table : dm->tea_table;
+        for (reg->first(); !reg->eof() && reg->value(u"编号"_s).toString() != number; reg->next()) {
+        }
+        QCOMPARE(reg->value(u"编号"_s).toString(), number);
+        form->prepare(side);
+    }
+
+    QString cell(int row, int column) const { return form->candidates_grid->item(row, column)->text(); }
+    int rowOf(const QString &number) const
+    {
+        for (int r = 0; r < form->candidates_grid->rowCount(); ++r)
+            if (cell(r, 0) == number)
+                return r;
+        return -1;
+    }
+    QString detail(const QString &column) const
+    {
+        const QTableWidget *d = form->detail_grid;
+        for (int r = 0; r < d->rowCount(); ++r)
+            if (d->item(r, 0)->text() == column)
+                return d->item(r, 1)->text();
+        return {};
+    }
+    int recordCount() const { return db->scalar(u"SELECT COUNT(*) FROM \"授课记录\""_s).toInt(); }
+
+    TeachingSide showing = TeachingSide::Students;
+    QStringList refused;
+    std::unique_ptr<Tselecttime_form> times;
+    std::unique_ptr<Tteachrecord_form> list;
+    std::unique_ptr<Teditteachrecord_form> editor;
+    std::unique_ptr<Tmatch_form> form;
+};
+
+// Clicks "建立授课记录"; body runs while the editor is shown. Returns whether it was shown.
+bool addWhileShown(Fixture &f, const std::function<void()> &body)
+{
+    bool shown = false, fired = false;
+    QTimer::singleShot(0, f.editor.get(), [&] {
+        fired = true;
+        shown = f.editor->isVisible();
+        if (shown)
+            body();
+        if (f.editor->isVisible())
+            f.editor->reject();
+    });
+    QTest::mouseClick(f.form->addrecord_button, Qt::LeftButton);
+    while (!fired)
+        QCoreApplication::processEvents();
+    return shown;
+}
+
+} // namespace
+
+class TestMatchForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void engines_data();
+    void teachersForStudent_data() { engines_data(); }
+    void teachersForStudent();
+    void addsRecordWithPartner_data() { engines_data(); }
+    void addsRecordWithPartner();
+    void addingRefused();
+    void studentsForTeacher();
+};
+
+void TestMatchForm::engines_data()
+{
+    QTest::addColumn<int>("engine");
+    for (DbEngine e : TestDatabase::engines())
+        QTest::newRow(qPrintable(TestDatabase::engineName(e))) << int(e);
+}
+
+void TestMatchForm::teachersForStudent()
+{
+    QFETCH(int, engine);
+    Fixture f{DbEngine(engine)};
+    f.openFor(TeachingSide::Students, u"1"_s);
+    QCOMPARE(f.form->windowTitle(), u"匹配老师"_s);
+    QCOMPARE(f.form->candidates_grid->rowCount(), 4);
+    // Best first, each reason in its column.
+    const QStringList best{u"3"_s,    u"老师3"_s, u"100"_s, u"2/2"_s, u"2小时 / 2小时"_s,
+                           u"合适"_s, u"1"_s,     QString()};
+    for (int c = 0; c < best.size(); ++c)
+        QCOMPARE(f.cell(0, c), best.at(c));
+    QCOMPARE(f.cell(1, 0), u"2"_s);
+    QCOMPARE(f.cell(1, 6), u"2"_s);
+    QCOMPARE(f.cell(1, 7), u"已在教此学生"_s); // marked, not hidden
+    QCOMPARE(f.cell(3, 0), u"1"_s);
+    QCOMPARE(f.cell(3, 3), u"0/2"_s);
+    // The student's own unreadable time is said above the list.
+    QVERIFY(f.form->person_label->text().contains(u"无法识别的时间（未计入重叠）：随时"_s));
+    // The first row is selected and its record shown; another selection shows another record.
+    QCOMPARE(f.detail(u"姓名"_s), u"老师3"_s);
+    QCOMPARE(f.detail(u"擅长科目"_s), u"英语|数学|物理"_s);
+    f.form->candidates_grid->selectRow(2);
+    QCOMPARE(f.detail(u"姓名"_s), u"老师4"_s);
+    // The registers stay where they were.
+    QCOMPARE(f.dm->stu_table->value(u"编号"_s).toString(), u"1"_s);
+}
+
+void TestMatchForm::addsRecordWithPartner()
+{
+    QFETCH(int, engine);
+    Fixture f{DbEngine(engine)};
+    f.openFor(TeachingSide::Students, u"1"_s);
+    const int before = f.recordCount();
+    const bool shown = addWhileShown(f, [&] {
+        // The partner is found already: name and phone in place, no look-up asked for.
+        QCOMPARE(f.editor->teachername_dbcb->currentText(), u"老师3"_s);
+        QCOMPARE(f.editor->tel_dbedit->text(), u"13900000003"_s);
+        QCOMPARE(f.editor->partner().number, u"3"_s);
+        typeText(f.editor->teachnumber_dbedit, u"12"_s);
+        typeText(f.editor->teachsubject_dbcb, u"数学"_s);
+        typeText(f.editor->teachtime_dbedit, kSat);
+        QTest::mouseClick(f.editor->BitBtn1, Qt::LeftButton);
+    });
+    QVERIFY(shown);
+    QVERIFY2(f.messages->texts().isEmpty(), qPrintable(f.messages->texts().join(u" | "_s)));
+    QCOMPARE(f.recordCount(), before + 1);
+    const QVariantList key{u"1"_s, u"3"_s};
+    auto stored = [&](const QString &column) {
+        return f.db
+            ->scalar(u"SELECT \""_s + column +
+                         u"\" FROM \"授课记录\" WHERE \"学生编号\" = ? AND \"老师编号\" = ?"_s,
+                     key)
+            .toString();
+    };
+    QCOMPARE(stored(u"老师姓名"_s), u"老师3"_s);
+    QCOMPARE(stored(u"老师联系电话"_s), u"13900000003"_s);
+    QCOMPARE(stored(u"学生姓名"_s), u"学生1"_s);
+    QCOMPARE(stored(u"学生联系电话"_s), u"55500001"_s);
+    QCOMPARE(stored(u"授课科目"_s), u"数学"_s);
+    QCOMPARE(stored(u"授课次数"_s), u"12"_s);
+    // The list is ranked again: teacher 3 now has two students and teaches this one.
+    const int row = f.rowOf(u"3"_s);
+    QVERIFY(row >= 0);
+    QCOMPARE(f.cell(row, 6), u"2"_s);
+    QCOMPARE(f.cell(row, 7), u"已在教此学生"_s);
+    QCOMPARE(f.form->candidates_grid->currentRow(), row);
+}
+
+void TestMatchForm::addingRefused()
+{
+    Fixture f{DbEngine::SQLite};
+    f.refused << u"添加教学记录"_s;
+    f.openFor(TeachingSide::Students, u"1"_s);
+    const int before = f.recordCount();
+    QVERIFY(!addWhileShown(f, [] {}));
+    QCOMPARE(f.messages->texts(), QStringList{kNoRight});
+    QCOMPARE(f.recordCount(), before);
+    // The refused partner is not kept for the list's own "&A增加".
+    f.refused.clear();
+    bool checked = false;
+    QTimer::singleShot(0, f.editor.get(), [&] {
+        checked = true;
+        QVERIFY(!f.editor->partner().found());
+        f.editor->reject();
+    });
+    f.list->addRecord();
+    QVERIFY(checked);
+}
+
+void TestMatchForm::studentsForTeacher()
+{
+    Fixture f{DbEngine::SQLite};
+    f.openFor(TeachingSide::Teachers, u"2"_s);
+    QCOMPARE(f.form->windowTitle(), u"匹配学生"_s);
+    QCOMPARE(f.form->candidates_grid->horizontalHeaderItem(6)->text(), u"授课记录"_s);
+    // Student 2 has no teaching record and comes first; student 1 is taught 英语 by teacher 2.
+    QCOMPARE(f.form->candidates_grid->rowCount(), 2);
+    QCOMPARE(f.cell(0, 0), u"2"_s);
+    QCOMPARE(f.cell(1, 0), u"1"_s);
+    QCOMPARE(f.cell(1, 7), u"已由此老师授课，时间无法识别：随时"_s);
+    QCOMPARE(f.detail(u"学生姓名"_s), u"学生2"_s);
+}
+
+QTEST_MAIN(TestMatchForm)
+#include "test_matchform.moc"
