@@ -1,6 +1,7 @@
 #include "matching.h"
 
 #include "database.h"
+#include "schema.h"
 
 #include <QHash>
 #include <QSet>
@@ -75,13 +76,62 @@ QSet<QString> teachersOfStudent(const QSqlDatabase &db, const QString &student, 
     return teachers;
 }
 
-QList<MatchCandidate> best(std::vector<MatchCandidate> &all, int limit,
-                           bool (*before)(const MatchCandidate &, const MatchCandidate &))
+// The best `limit` candidates so far, in rank order. A candidate that would not enter is never
+// completed (its name is not even read), so a pass over a large register stays a pass.
+class BestList
 {
-    const auto n = std::min<std::size_t>(all.size(), std::size_t(std::max(limit, 0)));
-    std::partial_sort(all.begin(), all.begin() + qsizetype(n), all.end(), before);
-    return QList<MatchCandidate>(std::make_move_iterator(all.begin()),
-                                 std::make_move_iterator(all.begin() + qsizetype(n)));
+public:
+    using Before = bool (*)(const MatchCandidate &, const MatchCandidate &);
+    BestList(int limit, Before before) : m_limit(std::size_t(std::max(limit, 0))), m_before(before) {}
+
+    bool wouldTake(const MatchCandidate &c) const
+    {
+        return m_limit > 0 && (m_items.size() < m_limit || m_before(c, m_items.back()));
+    }
+    void take(MatchCandidate c)
+    {
+        const auto at = std::upper_bound(m_items.begin(), m_items.end(), c, m_before);
+        m_items.insert(at, std::move(c));
+        if (m_items.size() > m_limit)
+            m_items.pop_back();
+    }
+    QList<MatchCandidate> list() { return QList<MatchCandidate>(m_items.begin(), m_items.end()); }
+
+private:
+    std::size_t m_limit;
+    Before m_before;
+    std::vector<MatchCandidate> m_items;
+};
+
+QString keyColumn()
+{
+    return SqlDialect::quote(QString::fromLatin1(kKeyColumn));
+}
+
+// The names of the kept candidates, read by their keys once the pass is over (reading every
+// name in the pass would cost as much as the rest of it).
+void readNames(const QSqlDatabase &db, const QString &table, const QString &nameColumn,
+               QList<MatchCandidate> &list)
+{
+    if (list.isEmpty())
+        return;
+    QStringList marks;
+    QVariantList keys;
+    for (const MatchCandidate &c : list) {
+        marks << u"?"_s;
+        keys << c.key;
+    }
+    const QString key = keyColumn();
+    QSqlQuery q =
+        execute(db,
+                u"SELECT "_s + key + u", "_s + SqlDialect::quote(nameColumn) + u" FROM "_s +
+                    SqlDialect::quote(table) + u" WHERE "_s + key + u" IN ("_s + marks.join(u", "_s) + u")"_s,
+                keys);
+    QHash<qint64, QString> names;
+    while (q.next())
+        names.insert(q.value(0).toLongLong(), q.value(1).toString());
+    for (MatchCandidate &c : list)
+        c.name = names.value(c.key);
 }
 
 } // namespace
@@ -151,13 +201,14 @@ QList<MatchCandidate> rankTeachers(const QSqlDatabase &db, const StudentWish &st
     QHash<QString, TimeSlotReading> times;
     QHash<QString, int> coverage;
     QHash<QString, TargetFit> fits;
-    std::vector<MatchCandidate> all;
-    QSqlQuery q = execute(db, u"SELECT \"编号\", \"姓名\", \"擅长科目\", \"可教学时间\", \"可以教授的对象\" "
-                              u"FROM \"员工表\""_s);
+    BestList best(limit, ranksBefore);
+    QSqlQuery q = execute(db, u"SELECT "_s + keyColumn() +
+                                  u", \"编号\", \"擅长科目\", \"可教学时间\", \"可以教授的对象\" "
+                                  u"FROM \"员工表\""_s);
     while (q.next()) {
         MatchCandidate c;
-        c.number = q.value(0).toString();
-        c.name = q.value(1).toString();
+        c.key = q.value(0).toLongLong();
+        c.number = q.value(1).toString();
         MatchScore &s = c.score;
         s.subjectsWanted = int(wishedSubjects.size());
         s.subjectsCovered = cached(coverage, q.value(2).toString(),
@@ -170,9 +221,12 @@ QList<MatchCandidate> rankTeachers(const QSqlDatabase &db, const StudentWish &st
                        [&](const QString &t) { return targetFit(student.grade, lines(t)); });
         s.load = loads.value(c.number);
         s.alreadyTeaching = teaching.contains(c.number);
-        all.push_back(std::move(c));
+        if (best.wouldTake(c))
+            best.take(std::move(c));
     }
-    return best(all, limit, ranksBefore);
+    QList<MatchCandidate> list = best.list();
+    readNames(db, u"员工表"_s, u"姓名"_s, list);
+    return list;
 }
 
 QList<MatchCandidate> rankStudents(const QSqlDatabase &db, const TeacherOffer &teacher, int limit)
@@ -192,13 +246,14 @@ QList<MatchCandidate> rankStudents(const QSqlDatabase &db, const TeacherOffer &t
 
     QHash<QString, TimeSlotReading> times;
     QHash<QString, TargetFit> fits;
-    std::vector<MatchCandidate> all;
-    QSqlQuery q = execute(db, u"SELECT \"编号\", \"学生姓名\", \"辅导科目\", \"辅导时间\", \"年级\" "
-                              u"FROM \"客户资料表\""_s);
+    BestList best(limit, ranksBeforeForTeacher);
+    QSqlQuery q = execute(db, u"SELECT "_s + keyColumn() +
+                                  u", \"编号\", \"辅导科目\", \"辅导时间\", \"年级\" "
+                                  u"FROM \"客户资料表\""_s);
     while (q.next()) {
         MatchCandidate c;
-        c.number = q.value(0).toString();
-        c.name = q.value(1).toString();
+        c.key = q.value(0).toLongLong();
+        c.number = q.value(1).toString();
         MatchScore &s = c.score;
         const QStringList wished = subjectList(q.value(2).toString());
         s.subjectsWanted = int(wished.size());
@@ -211,9 +266,12 @@ QList<MatchCandidate> rankStudents(const QSqlDatabase &db, const TeacherOffer &t
         s.load = loads.value(c.number);
         for (const QString &subject : wished)
             s.alreadyTeaching = s.alreadyTeaching || taught.contains(c.number + u'\x1f' + subject);
-        all.push_back(std::move(c));
+        if (best.wouldTake(c))
+            best.take(std::move(c));
     }
-    return best(all, limit, ranksBeforeForTeacher);
+    QList<MatchCandidate> list = best.list();
+    readNames(db, u"客户资料表"_s, u"学生姓名"_s, list);
+    return list;
 }
 
 } // namespace tavimor

@@ -47,6 +47,7 @@ struct MatchScore {
 struct MatchCandidate {
     QString number;
     QString name;
+    qint64 key = 0; // the row's key in its register
     MatchScore score;
 };
 
