@@ -14,6 +14,10 @@ void typeText(QWidget *w, const QString &text)
     if (auto *cb = qobject_cast<QComboBox *>(w); cb && cb->lineEdit())
         w = cb->lineEdit();
     for (const QChar c : text) {
+        if (c == u'\n' || c == u'\b') {
+            QTest::keyClick(w, c == u'\n' ? Qt::Key_Return : Qt::Key_Backspace);
+            continue;
+        }
         if (c.unicode() < 128) {
             QTest::keyClick(w, char(c.unicode()));
             continue;
