@@ -168,6 +168,7 @@ void TestMatchForm::teachersForStudent()
     QVERIFY(f.form->person_label->text().contains(u"无法识别的时间（未计入重叠）：随时"_s));
     // The first row is selected and its record shown; another selection shows another record.
     QCOMPARE(f.detail(u"姓名"_s), u"老师3"_s);
+    QCOMPARE(f.form->detail_grid->item(0, 0)->text(), u"编号"_s); // no hidden column shown
     QCOMPARE(f.detail(u"擅长科目"_s), u"英语|数学|物理"_s);
     f.form->candidates_grid->selectRow(2);
     QCOMPARE(f.detail(u"姓名"_s), u"老师4"_s);

@@ -5,6 +5,7 @@
 #include "dm.h"
 #include "filterexpression.h"
 #include "look.h"
+#include "schema.h"
 #include "teaching/teachrecord_form.h"
 
 #include <QApplication>
@@ -261,12 +262,13 @@ void Tmatch_form::fillRow(int row, const MatchCandidate &c)
 
 // =============================================================================== the selected one
 
-QVariantMap Tmatch_form::readPartner(const QString &number) const
+QVariantMap Tmatch_form::readPartner(qint64 key) const
 {
+    const QString table = studentSide() ? u"员工表"_s : u"客户资料表"_s;
     QSqlQuery q = execute(m_dm.jiajiao_adoc(),
-                          studentSide() ? u"SELECT * FROM \"员工表\" WHERE \"编号\" = ?"_s
-                                        : u"SELECT * FROM \"客户资料表\" WHERE \"编号\" = ?"_s,
-                          {number});
+                          u"SELECT * FROM "_s + SqlDialect::quote(table) + u" WHERE "_s +
+                              SqlDialect::quote(QString::fromLatin1(kKeyColumn)) + u" = ?"_s,
+                          {key});
     QVariantMap values;
     if (!q.next())
         return values;
@@ -282,14 +284,13 @@ void Tmatch_form::showCandidate()
     const int row = candidates_grid->currentRow();
     if (row < 0 || row >= m_candidates.size())
         return;
-    const QSqlRecord names =
-        m_dm.jiajiao_adoc().record(studentSide() ? u"员工表"_s : u"客户资料表"_s); // stored order
-    const QVariantMap values = readPartner(m_candidates.at(row).number);
-    detail_grid->setRowCount(names.count());
-    for (int i = 0; i < names.count(); ++i) {
-        const QString column = names.fieldName(i);
-        detail_grid->setItem(i, 0, new QTableWidgetItem(column));
-        detail_grid->setItem(i, 1, new QTableWidgetItem(shown(values.value(column))));
+    // The register's own columns in their stored order (the hidden key and version are not shown).
+    const QStringList columns = tableDef(studentSide() ? u"员工表"_s : u"客户资料表"_s).columnNames();
+    const QVariantMap values = readPartner(m_candidates.at(row).key);
+    detail_grid->setRowCount(int(columns.size()));
+    for (int i = 0; i < columns.size(); ++i) {
+        detail_grid->setItem(i, 0, new QTableWidgetItem(columns.at(i)));
+        detail_grid->setItem(i, 1, new QTableWidgetItem(shown(values.value(columns.at(i)))));
     }
     detail_grid->resizeRowsToContents();
 }
@@ -302,7 +303,7 @@ void Tmatch_form::addRecord()
         return;
     }
     const MatchCandidate chosen = m_candidates.at(row);
-    const QVariantMap partner = readPartner(chosen.number);
+    const QVariantMap partner = readPartner(chosen.key);
     // The records of the current person, as the main window opens them.
     const TableCursor *own = studentSide() ? m_dm.stu_table : m_dm.tea_table;
     TableCursor *records = m_dm.teachrecord_table;

@@ -54,7 +54,7 @@ private:
     void describePerson();
     void fillCandidates();
     void fillRow(int row, const MatchCandidate &c);
-    QVariantMap readPartner(const QString &number) const;
+    QVariantMap readPartner(qint64 key) const;
     bool studentSide() const { return m_side == TeachingSide::Students; }
 
     TDM &m_dm;
