@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,12 +44,23 @@ QStringList lines(const QString &text)
 }
 
 // Readings of texts that repeat across a register (the pop-up writes the same slots for many).
-template <class T, class Read> const T &cached(QHash<QString, T> &cache, const QString &text, Read read)
+// The key hashes the length and the ends of a text only: equal texts still meet, and telling
+// apart the few that share those is left to the comparison.
+struct QuickTextHash {
+    std::size_t operator()(const QString &s) const noexcept
+    {
+        const qsizetype n = s.size(), k = std::min<qsizetype>(n, 12);
+        return qHashMulti(0, n, QStringView(s).first(k), QStringView(s).last(k));
+    }
+};
+template <class T> using TextCache = std::unordered_map<QString, T, QuickTextHash>;
+
+template <class T, class Read> const T &cached(TextCache<T> &cache, const QString &text, Read read)
 {
     auto it = cache.find(text);
     if (it == cache.end())
-        it = cache.insert(text, read(text));
-    return *it;
+        it = cache.emplace(text, read(text)).first;
+    return it->second;
 }
 
 QHash<QString, int> recordCounts(const QSqlDatabase &db, const QString &numberColumn)
@@ -198,9 +210,9 @@ QList<MatchCandidate> rankTeachers(const QSqlDatabase &db, const StudentWish &st
     const QHash<QString, int> loads = recordCounts(db, u"老师编号"_s);
     const QSet<QString> teaching = teachersOfStudent(db, student.number, wishedSubjects);
 
-    QHash<QString, TimeSlotReading> times;
-    QHash<QString, int> coverage;
-    QHash<QString, TargetFit> fits;
+    TextCache<TimeSlotReading> times;
+    TextCache<int> coverage;
+    TextCache<TargetFit> fits;
     BestList best(limit, ranksBefore);
     QSqlQuery q = execute(db, u"SELECT "_s + keyColumn() +
                                   u", \"编号\", \"擅长科目\", \"可教学时间\", \"可以教授的对象\" "
@@ -216,13 +228,14 @@ QList<MatchCandidate> rankTeachers(const QSqlDatabase &db, const StudentWish &st
         const TimeSlotReading &offered = cached(times, q.value(3).toString(), readTimeSlots);
         s.wantedMinutes = wantedMinutes;
         s.overlap = overlapMinutes(wanted.intervals, offered.intervals);
-        s.unreadTimes = offered.unread;
         s.fit = cached(fits, q.value(4).toString(),
                        [&](const QString &t) { return targetFit(student.grade, lines(t)); });
         s.load = loads.value(c.number);
         s.alreadyTeaching = teaching.contains(c.number);
-        if (best.wouldTake(c))
+        if (best.wouldTake(c)) {
+            s.unreadTimes = offered.unread;
             best.take(std::move(c));
+        }
     }
     QList<MatchCandidate> list = best.list();
     readNames(db, u"员工表"_s, u"姓名"_s, list);
@@ -244,8 +257,8 @@ QList<MatchCandidate> rankStudents(const QSqlDatabase &db, const TeacherOffer &t
             taught.insert(q.value(0).toString() + u'\x1f' + q.value(1).toString().trimmed());
     }
 
-    QHash<QString, TimeSlotReading> times;
-    QHash<QString, TargetFit> fits;
+    TextCache<TimeSlotReading> times;
+    TextCache<TargetFit> fits;
     BestList best(limit, ranksBeforeForTeacher);
     QSqlQuery q = execute(db, u"SELECT "_s + keyColumn() +
                                   u", \"编号\", \"辅导科目\", \"辅导时间\", \"年级\" "
@@ -261,13 +274,14 @@ QList<MatchCandidate> rankStudents(const QSqlDatabase &db, const TeacherOffer &t
         const TimeSlotReading &wanted = cached(times, q.value(3).toString(), readTimeSlots);
         s.wantedMinutes = totalMinutes(wanted.intervals);
         s.overlap = overlapMinutes(wanted.intervals, offered.intervals);
-        s.unreadTimes = wanted.unread;
         s.fit = cached(fits, q.value(4).toString(), [&](const QString &g) { return targetFit(g, targets); });
         s.load = loads.value(c.number);
         for (const QString &subject : wished)
             s.alreadyTeaching = s.alreadyTeaching || taught.contains(c.number + u'\x1f' + subject);
-        if (best.wouldTake(c))
+        if (best.wouldTake(c)) {
+            s.unreadTimes = wanted.unread;
             best.take(std::move(c));
+        }
     }
     QList<MatchCandidate> list = best.list();
     readNames(db, u"客户资料表"_s, u"学生姓名"_s, list);
