@@ -266,7 +266,7 @@ void TestHelp::everyTopicOpens()
     loader.showHelp(&m_owner, builtChm(), HelpLoader::kStartKeyword);
     HelpViewer *viewer = loader.viewer();
     QVERIFY(viewer->isFileOpen());
-    QVERIFY(viewer->contentsCount() >= 17);
+    QVERIFY(viewer->contentsCount() >= 18);
     QVERIFY(viewer->indexKeywords().size() >= 60);
     QVERIFY(viewer->indexKeywords().contains(u"目录"_s));
 
@@ -277,7 +277,7 @@ void TestHelp::everyTopicOpens()
         if (!path.isEmpty())
             pages << path;
     }
-    QCOMPARE(pages.size(), 17);
+    QCOMPARE(pages.size(), 18);
     for (const QString &page : std::as_const(pages)) {
         QVERIFY2(viewer->showTopic(page), qPrintable(page));
         QCOMPARE(viewer->currentTopic(), page);
