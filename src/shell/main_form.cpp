@@ -44,7 +44,7 @@ QStringList Tmain_form::commandEntries()
 {
     return {u"N21"_s, u"N22"_s, u"N25"_s, u"N26"_s, u"N24"_s, u"N36"_s, u"N37"_s, u"N38"_s, u"N39"_s, u"N9"_s,
             u"N15"_s, u"N30"_s, u"N31"_s, u"N32"_s, u"N18"_s, u"N4"_s,  u"N5"_s,  u"N10"_s, u"N40"_s,
-            u"match_menuitem"_s, u"match_popitem"_s};
+            u"restoreAction"_s, u"match_menuitem"_s, u"match_popitem"_s};
 }
 
 QStringList Tmain_form::namedCommands()
@@ -165,6 +165,7 @@ void Tmain_form::buildSettingsMenus()
     N8 = MainMenu1->addMenu(u"『&S系统设置』"_s);
     N8->setObjectName(u"N8"_s);
     N9 = menuItem(N8, u"N9"_s, u"数据备份"_s, nullptr);
+    restoreAction = menuItem(N8, u"restoreAction"_s, u"数据还原"_s, nullptr);
     N8->addSeparator();
     N15 = menuItem(N8, u"N15"_s, u"公司信息修改"_s, nullptr);
     N30 = menuItem(N8, u"N30"_s, u"管理员设置"_s, nullptr);

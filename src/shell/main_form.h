@@ -66,7 +66,7 @@ public:
     QMenuBar *MainMenu1;
     QMenu *N1, *N2, *N8, *N11, *N23, *N35;
     QAction *stu_menuitem, *tea_menuitem, *N21, *N22, *N25, *N26, *N24, *N28, *N6, *N7, *N36, *N37, *N38, *N39, *N9,
-        *N15, *N30, *N31, *N32, *N12, *N13, *N18, *N19;
+        *restoreAction, *N15, *N30, *N31, *N32, *N12, *N13, *N18, *N19;
     QMenu *print_popmenu;
     QAction *N4, *N5, *N10, *N40;
     QMenu *PopupMenu1;

@@ -1,6 +1,8 @@
 #include "startup.h"
 
 #include "about_form.h"
+#include "backup_form.h"
+#include "backupcommands.h"
 #include "admin/admincommands.h"
 #include "admin/lookuplist_form.h"
 #include "admin/setcompany_form.h"
@@ -14,7 +16,6 @@
 #include "main_form.h"
 #include "match_form.h"
 #include "matchingcommands.h"
-#include "pendingcommands.h"
 #include "qtmessages.h"
 #include "reportcommands.h"
 #include "selectcourse_form.h"
@@ -139,6 +140,7 @@ void Program::createWindows()
     create(w.teaquery_form, dm);
     create(w.about_form);
     create(w.setenv_form, dm, lookupMember(u"setenv_form"_s));
+    create(w.backup_form, dm, w.main_form);
     create(w.setteagrade_form, dm, lookupMember(u"setteagrade_form"_s));
     create(w.setstugrade_form, dm, lookupMember(u"setstugrade_form"_s));
     create(w.setzhichen_form, dm, lookupMember(u"setzhichen_form"_s));
@@ -197,7 +199,7 @@ void Program::registerCommands()
     registerMatchingCommands(commands, *m_dm, *m_windows.match_form, *m_windows.teachrecord_form,
                              teachingSide);
     registerReportCommands(commands, *m_dm, m_windows.main_form);
-    registerPendingCommands(commands);
+    registerBackupCommands(commands, *m_dm, *m_windows.backup_form, m_windows.main_form);
     commands.check();
 }
 

@@ -20,6 +20,7 @@ class Taboutus_form;
 class Teditstu_form;
 class Tedittea_form;
 class Teditteachrecord_form;
+class Tbackup_form;
 class Tlogin_form;
 class Tmatch_form;
 class Tmain_form;
@@ -67,6 +68,7 @@ struct Windows {
     LookupListDialog *tuiguangyuan_form = nullptr;
     LookupListDialog *guwen_form = nullptr;
     Taboutus_form *aboutus_form = nullptr;
+    Tbackup_form *backup_form = nullptr;
     Tmatch_form *match_form = nullptr;
 };
 

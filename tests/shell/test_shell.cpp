@@ -7,7 +7,6 @@
 #include "dm.h"
 #include "shell/login_form.h"
 #include "shell/main_form.h"
-#include "shell/pendingcommands.h"
 #include "shell/startup.h"
 #include "search/stuquery_form.h"
 #include "search/teaquery_form.h"
@@ -130,8 +129,6 @@ private slots:
     void teachingRecordAdded();
     void commandsWired();
     void printCompanyText();
-    void pendingCommands_data();
-    void pendingCommands();
     void disabledSearchEntry();
     void splashDuringStartUp();
     void loginKeys();
@@ -1125,40 +1122,6 @@ void TestShell::printCompanyText()
     QCOMPARE(previewed, u"report_preview"_s);
     QCOMPARE(label(), u"Tavimor"_s);
     QVERIFY(m_msg->shown().isEmpty());
-}
-
-void TestShell::pendingCommands_data()
-{
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("installedText");
-    QTest::addColumn<QString>("refusal");
-    const QString notInstalled = u"此功能尚未安装。"_s, noPrint = u"打印功能尚未安装。"_s;
-    const QString refused = u"对不起,您没有此权限!"_s;
-    QTest::newRow("student sheet, toolbar") << u"N4"_s << noPrint << refused;
-    QTest::newRow("student sheet, main menu") << u"N36"_s << noPrint << refused;
-    QTest::newRow("teacher contacts") << u"N38"_s << noPrint << refused;
-    QTest::newRow("course list") << u"N21"_s << notInstalled << refused;
-    QTest::newRow("company") << u"N15"_s << notInstalled << u"对不起，您没有此权限!"_s;
-    QTest::newRow("about us: no permission asked") << u"N18"_s << notInstalled << notInstalled;
-    QTest::newRow("backup") << u"N9"_s << notInstalled << refused;
-}
-
-void TestShell::pendingCommands()
-{
-    QFETCH(QString, entry);
-    QFETCH(QString, installedText);
-    QFETCH(QString, refusal);
-    if (!pendingCommandNames().contains(entry))
-        QSKIP("the command is installed; its own tests cover it");
-    addUser(u"无权"_s, u"pw"_s, false);
-    loginAs(u"无权"_s, u"pw"_s);
-    main_form->findChild<QAction *>(entry)->trigger();
-    QCOMPARE(m_msg->texts(), QStringList{refusal});
-    shutDown();
-    loginAs(kSuperUser, u"admin-pw"_s);
-    main_form->findChild<QAction *>(entry)->trigger();
-    QCOMPARE(m_msg->texts(), QStringList{installedText});
-    QCOMPARE(DM->company_table->state(), TableCursor::State::Browse);
 }
 
 void TestShell::disabledSearchEntry()
