@@ -2,6 +2,7 @@
 // garbage reported), weekly overlap, grade against teaching targets, and the ranking of teachers
 // for a student and of students for a teacher on a small register where the right order is plain.
 #include "matching.h"
+#include "supplydemand.h"
 
 #include "database.h"
 #include "matchrows.h"
@@ -53,6 +54,8 @@ private slots:
     void ranksTeachers();
     void ranksStudents_data();
     void ranksStudents();
+    void supplyAndDemand_data();
+    void supplyAndDemand();
 };
 
 // Every day with every pair of pop-up times (start before end) gives exactly its interval.
@@ -261,6 +264,49 @@ void TestMatching::ranksStudents()
         QCOMPARE(ranked.last().score.load, 1);
         QCOMPARE(ranked.at(1).score.subjectsCovered, 1);
         QCOMPARE(ranked.at(1).score.subjectsWanted, 2);
+    }
+    closeDatabase(conn);
+}
+
+void TestMatching::supplyAndDemand_data()
+{
+    ranksTeachers_data();
+}
+
+// Counted by hand: student 1 wants 数学 and 英语 on Saturday and Monday but is taught 英语
+// already; student 2 wants 数学 on Saturday, student 4 on Friday night up to midnight (not
+// Saturday); student 3's time cannot be read. Teacher 1 offers 数学 and 物理 on Saturday,
+// teacher 2 英语 on Monday and Tuesday.
+void TestMatching::supplyAndDemand()
+{
+    QFETCH(int, engine);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    insertRow(db, u"客户资料表"_s,
+              student(u"1"_s, u"数学|英语"_s, u"星期六上午8：00至上午10：00\n星期一晚上7：00至晚上9：00"_s,
+                      u"初二"_s));
+    insertRow(db, u"客户资料表"_s, student(u"2"_s, u"数学"_s, u"星期六上午9：00至上午11：00"_s, u"初一"_s));
+    insertRow(db, u"客户资料表"_s, student(u"3"_s, u"物理"_s, u"随时"_s, u"初三"_s));
+    insertRow(db, u"客户资料表"_s, student(u"4"_s, u"数学"_s, u"星期五晚上10：00至晚上12：00"_s, u"高一"_s));
+    insertRow(db, u"员工表"_s, teacher(u"1"_s, u"数学|物理"_s, u"星期六上午8：00至中午12：00"_s, u"初中"_s));
+    insertRow(
+        db, u"员工表"_s,
+        teacher(u"2"_s, u"英语"_s, u"星期一晚上7：00至晚上9：00\n星期二晚上7：00至晚上9：00"_s, u"初中"_s));
+    insertRow(db, u"授课记录"_s, record(u"1"_s, u"9"_s, u"英语"_s));
+
+    const QString conn = u"test_matching"_s;
+    {
+        const SupplyDemand sd = tavimor::supplyAndDemand(openDatabase(db.url(), conn, OpenMode::Check));
+        using Week = std::array<int, 7>; // 星期天 .. 星期六
+        QCOMPARE(sd.subjects.keys(), (QStringList{u"数学"_s, u"物理"_s, u"英语"_s}));
+        QCOMPARE(sd.subjects[u"数学"_s].demand, (Week{0, 1, 0, 0, 0, 1, 2}));
+        QCOMPARE(sd.subjects[u"数学"_s].supply, (Week{0, 0, 0, 0, 0, 0, 1}));
+        QCOMPARE(sd.subjects[u"数学"_s].gap(6), 1);
+        QCOMPARE(sd.subjects[u"英语"_s].demand, (Week{}));
+        QCOMPARE(sd.subjects[u"英语"_s].supply, (Week{0, 1, 1, 0, 0, 0, 0}));
+        QCOMPARE(sd.subjects[u"物理"_s].demand, (Week{}));
+        QCOMPARE(sd.subjects[u"物理"_s].supply, (Week{0, 0, 0, 0, 0, 0, 1}));
+        QCOMPARE(sd.unreadStudents, 1);
+        QCOMPARE(sd.unreadTeachers, 0);
     }
     closeDatabase(conn);
 }
