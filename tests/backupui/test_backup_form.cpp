@@ -142,6 +142,9 @@ void TestBackupForm::successfulBackup()
     QVERIFY(!form->ProgressBar1->isVisible());
     QVERIFY(form->Label1->text().isEmpty());
     QVERIFY(form->BitBtn1->isEnabled() && form->BitBtn2->isEnabled());
+    // A picture of the dialog after the backup, on request.
+    if (const QString shots = qEnvironmentVariable("TAVIMOR_SHOTS"); !shots.isEmpty())
+        QVERIFY(form->grab().save(shots + u"/backup_form.png"_s));
 }
 
 void TestBackupForm::restoreReplacesAndRereads()

@@ -5,6 +5,7 @@
 #include "database.h"
 #include "dbcontrols.h"
 #include "dm.h"
+#include "fieldlook.h"
 #include "look.h"
 #include "volumes.h"
 
@@ -87,6 +88,7 @@ void Tbackup_form::buildSettings()
     backuppath_edit = new QLineEdit(this);
     backuppath_edit->setObjectName(u"backuppath_edit"_s);
     backuppath_edit->setReadOnly(true);
+    ReadOnlyLook::install(backuppath_edit);
     ToolButton1 = new QToolButton(this);
     ToolButton1->setObjectName(u"ToolButton1"_s);
     ToolButton1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
