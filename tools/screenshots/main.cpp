@@ -4,6 +4,7 @@
 #include "admin/lookuplist_form.h"
 #include "admin/setcompany_form.h"
 #include "admin/users_forms.h"
+#include "dbcontrols.h"
 #include "dm.h"
 #include "look.h"
 #include "shell/about_form.h"
@@ -126,11 +127,16 @@ static void shootAdministration(const Windows &w, TDM *dm)
     }
     w.setusers_form->show();
     save(w.setusers_form, u"setusers"_s);
-    dm->user_table->edit();
-    w.quanxian_form->prepareForChange();
+    // A new user with a clerk's rights (the super user's rights are never edited here).
+    dm->user_table->append();
+    w.quanxian_form->prepareForAdd();
+    w.quanxian_form->panel->DBEdit1->setText(u"王老师"_s);
+    for (const QString &box : {u"DBCheckBox1"_s, u"DBCheckBox3"_s, u"DBCheckBox13"_s, u"DBCheckBox6"_s,
+                               u"DBCheckBox8"_s, u"DBCheckBox19"_s, u"DBCheckBox21"_s})
+        w.quanxian_form->findChild<DBCheckBox *>(box)->setChecked(true);
     w.quanxian_form->show();
     save(w.quanxian_form, u"quanxian"_s);
-    w.quanxian_form->hide(); // drops the pending change
+    w.quanxian_form->hide(); // drops the new row
     w.setsuperuser_form->show();
     save(w.setsuperuser_form, u"setsuperuser"_s);
     w.setsuperuser_form->hide();
