@@ -1,0 +1,289 @@
+// CSV files out of the registers and into them: quoting, filtered export, cancelling, import
+// refusals and the round trip, on every engine.
+#include "csv.h"
+#include "csvexport.h"
+#include "csvimport.h"
+#include "database.h"
+#include "errors.h"
+#include "tablecursor.h"
+#include "testdb.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tavimor;
+using tavimor::test::TestDatabase;
+
+namespace
+{
+
+const QString kStudents = u"客户资料表"_s;
+
+// A database of the engine with a connection of its own, removed with the fixture.
+struct Fixture {
+    TestDatabase db;
+    QString conn;
+    QSqlDatabase sql;
+    explicit Fixture(int engine, const QString &name = u"csv-test"_s)
+        : db(TestDatabase::Engine(engine)), conn(name), sql(openDatabase(db.url(), conn))
+    {
+    }
+    ~Fixture()
+    {
+        sql = {};
+        closeDatabase(conn);
+    }
+    void addStudent(const QString &number, const QString &name, const QString &address, const QString &phone,
+                    const QString &date)
+    {
+        db.exec(u"INSERT INTO \"客户资料表\" (\"编号\", \"学生姓名\", \"家庭住址\", \"联系电话\", "
+                u"\"登记日期\", \"费用\") "
+                "VALUES (?, ?, ?, ?, ?, ?)"_s,
+                {number, name, address, phone, QDate::fromString(date, u"yyyy-MM-dd"_s), 120.5});
+    }
+    // The tricky values every test shares.
+    void addThree()
+    {
+        addStudent(u"1"_s, u"张三"_s, u"北京市, 海淀区"_s, u"013800"_s, u"2024-03-05"_s);
+        addStudent(u"2"_s, u"李\"小\"四"_s, u"上海\r\n浦东"_s, u"0"_s, u"2023-12-31"_s);
+        addStudent(u"3"_s, u"王五"_s, u"广州"_s, QString(), u"2025-01-01"_s);
+    }
+};
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile f(fileName);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void addEngineRows()
+{
+    QTest::addColumn<int>("engine");
+    for (auto e : TestDatabase::engines())
+        QTest::newRow(qPrintable(TestDatabase::engineName(e))) << int(e);
+}
+
+} // namespace
+
+class TestCsv : public QObject
+{
+    Q_OBJECT
+private slots:
+    void quoting_data();
+    void quoting();
+    void brokenFiles_data();
+    void brokenFiles();
+    void filteredExport_data() { addEngineRows(); }
+    void filteredExport();
+    void cancelledExport_data() { addEngineRows(); }
+    void cancelledExport();
+    void importRefusals_data() { addEngineRows(); }
+    void importRefusals();
+    void roundTrip_data() { addEngineRows(); }
+    void roundTrip();
+};
+
+void TestCsv::quoting_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain") << u"abc"_s << u"abc"_s;
+    QTest::newRow("chinese") << u"北京市海淀区"_s << u"北京市海淀区"_s;
+    QTest::newRow("comma") << u"北京,海淀"_s << u"\"北京,海淀\""_s;
+    QTest::newRow("quote") << u"say \"hi\""_s << u"\"say \"\"hi\"\"\""_s;
+    QTest::newRow("crlf") << u"a\r\nb"_s << u"\"a\r\nb\""_s;
+    QTest::newRow("lf") << u"a\nb"_s << u"\"a\nb\""_s;
+    QTest::newRow("leading zeros") << u"007"_s << u"007"_s;
+    QTest::newRow("edge spaces") << u" a "_s << u"\" a \""_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+// Each field is written as RFC 4180 says and read back whole, also beside other fields.
+void TestCsv::quoting()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, written);
+    QCOMPARE(csv::quoteField(field), written);
+    const QStringList fields{u"x"_s, field, u"末"_s};
+    const QList<csv::Record> back =
+        csv::parse(u"\uFEFF"_s + csv::formatRecord(fields) + csv::formatRecord(fields));
+    QCOMPARE(back.size(), 2);
+    QCOMPARE(back.at(0).fields, fields);
+    QCOMPARE(back.at(1).fields, fields);
+    QCOMPARE(back.at(1).line, 2 + int(field.count(u'\n')));
+}
+
+void TestCsv::brokenFiles_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("unclosed quote") << u"a,b\r\nc,\"d\r\n"_s << u"第2行"_s;
+    QTest::newRow("text after quote") << u"a,\"b\"c\r\n"_s << u"第1行"_s;
+    QTest::newRow("quote in plain field") << u"a\r\nb\r\nc\"d\r\n"_s << u"第3行"_s;
+}
+
+void TestCsv::brokenFiles()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    try {
+        csv::parse(text);
+        QFAIL("a broken file was read");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().startsWith(line), qPrintable(e.message()));
+    }
+}
+
+// The register as filtered now, all columns in order under their names, dates as yyyy-mm-dd,
+// with a byte-order mark; the cursor stays where it stood.
+void TestCsv::filteredExport()
+{
+    QFETCH(int, engine);
+    Fixture f(engine);
+    f.addThree();
+    TableCursor cursor(f.conn, kStudents);
+    cursor.open();
+    cursor.setFilter(u"登记日期<#2025-01-01#"_s);
+    cursor.setFiltered(true);
+    QCOMPARE(cursor.recordCount(), 2);
+    cursor.last();
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"学生.csv"_s);
+    QList<int> told;
+    const csv::ExportResult result = csv::exportCursor(cursor, file, [&](int done, int total) {
+        told << done << total;
+        return true;
+    });
+    QCOMPARE(result.rows, 2);
+    QVERIFY(!result.cancelled);
+    QCOMPARE(told, (QList<int>{2, 2}));
+    QCOMPARE(cursor.currentRow(), 1);
+
+    const QByteArray bytes = readAll(file);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QList<csv::Record> records = csv::parse(csv::decode(bytes, file));
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records.at(0).fields, cursor.columnNames());
+    const int name = cursor.columnIndex(u"学生姓名"_s);
+    const int address = cursor.columnIndex(u"家庭住址"_s);
+    QCOMPARE(records.at(1).fields.at(name), u"张三"_s);
+    QCOMPARE(records.at(1).fields.at(address), u"北京市, 海淀区"_s);
+    QCOMPARE(records.at(1).fields.at(cursor.columnIndex(u"联系电话"_s)), u"013800"_s);
+    QCOMPARE(records.at(1).fields.at(cursor.columnIndex(u"登记日期"_s)), u"2024-03-05"_s);
+    QCOMPARE(records.at(1).fields.at(cursor.columnIndex(u"费用"_s)), u"120.50"_s);
+    QCOMPARE(records.at(2).fields.at(name), u"李\"小\"四"_s);
+    QCOMPARE(records.at(2).fields.at(address), u"上海\r\n浦东"_s);
+    QCOMPARE(records.at(2).line, 3);
+}
+
+// A cancelled export writes no file and leaves an older file of that name as it was.
+void TestCsv::cancelledExport()
+{
+    QFETCH(int, engine);
+    Fixture f(engine);
+    for (int i = 1; i <= 150; ++i)
+        f.addStudent(QString::number(i), u"学生%1"_s.arg(i), u"地址"_s, u"1"_s, u"2024-01-01"_s);
+    TableCursor cursor(f.conn, kStudents);
+    cursor.open();
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(u"new.csv"_s);
+    int calls = 0;
+    csv::ExportResult r = csv::exportCursor(cursor, fresh, [&](int, int) { return ++calls < 2; });
+    QVERIFY(r.cancelled);
+    QCOMPARE(calls, 2);
+    QVERIFY(!QFile::exists(fresh));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+
+    const QString old = dir.filePath(u"old.csv"_s);
+    writeFile(old, "old contents");
+    r = csv::exportCursor(cursor, old, [](int, int) { return false; });
+    QVERIFY(r.cancelled);
+    QCOMPARE(readAll(old), QByteArray("old contents"));
+}
+
+// Every bad line is named with its line and reason, and nothing at all goes in.
+void TestCsv::importRefusals()
+{
+    QFETCH(int, engine);
+    Fixture f(engine);
+    f.addStudent(u"7"_s, u"已有"_s, u"地址"_s, u"1"_s, u"2024-01-01"_s);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"in.csv"_s);
+    writeFile(file, "\xEF\xBB\xBF"
+                    "编号,学生姓名,联系电话,登记日期,家庭住址\r\n"
+                    "1,好,123,2024-01-02,\"多\r\n行\"\r\n" // lines 2-3: fine
+                    "2,坏日期,123,2024-13-01,x\r\n"        // 4
+                    "3,坏电话,12a3,2024-01-02,x\r\n"       // 5
+                    "7,用过,1,2024-01-02,x\r\n"            // 6
+                    ",少字段,1\r\n"                        // 7
+                    "1,重复,1,2024-01-02,x\r\n");          // 8
+    const QVariant before = f.db.scalar(u"SELECT COUNT(*) FROM \"客户资料表\""_s);
+    const csv::ImportResult r = csv::importFile(f.sql, kStudents, file, false);
+    QCOMPARE(r.rows, 6);
+    QCOMPARE(r.imported, 0);
+    QList<int> lines;
+    for (const csv::RefusedLine &l : r.refused)
+        lines << l.line;
+    QCOMPARE(lines, (QList<int>{4, 5, 6, 7, 8}));
+    QVERIFY(r.refused.at(0).reason.contains(u"登记日期"_s));
+    QVERIFY(r.refused.at(1).reason.contains(u"联系电话"_s));
+    QVERIFY(r.refused.at(2).reason.contains(u"已被使用"_s));
+    QVERIFY(r.refused.at(4).reason.contains(u"不止一次"_s));
+    QCOMPARE(f.db.scalar(u"SELECT COUNT(*) FROM \"客户资料表\""_s), before);
+    QCOMPARE(f.db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\"='S'"_s).toInt(), 0);
+
+    writeFile(file, "编号,没有这列\r\n1,x\r\n");
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, csv::importFile(f.sql, kStudents, file, false));
+}
+
+// Export, import into an empty database, export again: the same file. Numbers are kept, an empty
+// one comes from the counter, and the counter ends past the largest.
+void TestCsv::roundTrip()
+{
+    QFETCH(int, engine);
+    Fixture from(engine, u"csv-from"_s);
+    from.addThree();
+    from.db.exec(u"UPDATE \"客户资料表\" SET \"编号\" = '41' WHERE \"编号\" = '3'"_s);
+    QTemporaryDir dir;
+    const QString first = dir.filePath(u"1.csv"_s);
+    const QString second = dir.filePath(u"2.csv"_s);
+    {
+        TableCursor cursor(from.conn, kStudents);
+        cursor.open();
+        csv::exportCursor(cursor, first);
+    }
+
+    Fixture to(engine, u"csv-to"_s);
+    QCOMPARE(csv::importFile(to.sql, kStudents, first, true).imported, 0); // a dry run writes nothing
+    QCOMPARE(to.db.scalar(u"SELECT COUNT(*) FROM \"客户资料表\""_s).toInt(), 0);
+    const csv::ImportResult r = csv::importFile(to.sql, kStudents, first, false);
+    QVERIFY(r.refused.isEmpty());
+    QCOMPARE(r.imported, 3);
+    {
+        TableCursor cursor(to.conn, kStudents);
+        cursor.open();
+        csv::exportCursor(cursor, second);
+    }
+    QCOMPARE(readAll(second), readAll(first));
+    QCOMPARE(to.db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\"='S'"_s).toInt(), 41);
+
+    // A row without a number gets the next one from the counter.
+    writeFile(first, "学生姓名,编号\r\n新来的,\r\n");
+    QCOMPARE(csv::importFile(to.sql, kStudents, first, false).imported, 1);
+    QCOMPARE(to.db.scalar(u"SELECT \"编号\" FROM \"客户资料表\" WHERE \"学生姓名\"='新来的'"_s).toString(),
+             u"42"_s);
+}
+
+QTEST_GUILESS_MAIN(TestCsv)
+#include "test_csv.moc"
