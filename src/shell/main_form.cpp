@@ -44,7 +44,8 @@ QStringList Tmain_form::commandEntries()
 {
     return {u"N21"_s, u"N22"_s, u"N25"_s, u"N26"_s, u"N24"_s, u"N36"_s, u"N37"_s, u"N38"_s, u"N39"_s, u"N9"_s,
             u"N15"_s, u"N30"_s, u"N31"_s, u"N32"_s, u"N18"_s, u"N4"_s,  u"N5"_s,  u"N10"_s, u"N40"_s,
-            u"restoreAction"_s, u"match_menuitem"_s, u"match_popitem"_s};
+            u"restoreAction"_s, u"match_menuitem"_s, u"match_popitem"_s,
+            u"supply_menuitem"_s};
 }
 
 QStringList Tmain_form::namedCommands()
@@ -158,6 +159,7 @@ void Tmain_form::buildSearchMenu()
     N39 = menuItem(N2, u"N39"_s, u"学生地址"_s, nullptr);
     N2->addSeparator();
     menuItem(N2, u"match_menuitem"_s, u"匹配老师/学生"_s, nullptr, QKeySequence(u"Ctrl+M"_s));
+    menuItem(N2, u"supply_menuitem"_s, u"供需分析"_s, nullptr);
 }
 
 void Tmain_form::buildSettingsMenus()

@@ -16,6 +16,7 @@
 #include "main_form.h"
 #include "match_form.h"
 #include "matchingcommands.h"
+#include "supplydemand_form.h"
 #include "qtmessages.h"
 #include "reportcommands.h"
 #include "selectcourse_form.h"
@@ -153,6 +154,7 @@ void Program::createWindows()
     create(w.guwen_form, dm, lookupMember(u"guwen_form"_s));
     create(w.aboutus_form, dm);
     create(w.match_form, dm);
+    create(w.supplydemand_form, dm);
 
     // What each window opens or shows.
     w.login_form->setMainWindow(w.main_form);
@@ -198,6 +200,7 @@ void Program::registerCommands()
                            w.aboutus_form});
     registerMatchingCommands(commands, *m_dm, *m_windows.match_form, *m_windows.teachrecord_form,
                              teachingSide);
+    registerSupplyDemandCommand(commands, *m_windows.supplydemand_form);
     registerReportCommands(commands, *m_dm, m_windows.main_form);
     registerBackupCommands(commands, *m_dm, *m_windows.backup_form, m_windows.main_form);
     commands.check();

@@ -23,6 +23,7 @@ class Teditteachrecord_form;
 class Tbackup_form;
 class Tlogin_form;
 class Tmatch_form;
+class Tsupplydemand_form;
 class Tmain_form;
 class Tselectcourse_form;
 class Tselectduixiang_form;
@@ -70,6 +71,7 @@ struct Windows {
     Taboutus_form *aboutus_form = nullptr;
     Tbackup_form *backup_form = nullptr;
     Tmatch_form *match_form = nullptr;
+    Tsupplydemand_form *supplydemand_form = nullptr;
 };
 
 // The running program: the data module, every window and the commands. Start-up makes it; its

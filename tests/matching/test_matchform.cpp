@@ -7,14 +7,19 @@
 #include "match_form.h"
 #include "matchrows.h"
 #include "selecttime_form.h"
+#include "supplydemand_form.h"
 #include "teaching/editteachrecord_form.h"
 #include "teaching/teachrecord_form.h"
 #include "typing.h"
 
+#include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -138,6 +143,7 @@ private slots:
     void addsRecordWithPartner();
     void addingRefused();
     void studentsForTeacher();
+    void supplyAndDemandWindow();
 };
 
 void TestMatchForm::engines_data()
@@ -250,6 +256,44 @@ void TestMatchForm::studentsForTeacher()
     QCOMPARE(f.cell(1, 0), u"1"_s);
     QCOMPARE(f.cell(1, 7), u"已由此老师授课，时间无法识别：随时"_s);
     QCOMPARE(f.detail(u"学生姓名"_s), u"学生2"_s);
+}
+
+// The fixture's counts: 数学 is wanted by student 2 (student 1 too, not taught it) on Saturday,
+// where teachers 2, 3 and 4 offer it; 英语 is wanted by nobody untaught (student 1 has a record).
+void TestMatchForm::supplyAndDemandWindow()
+{
+    Fixture f{DbEngine::SQLite};
+    Tsupplydemand_form form(*f.dm);
+    form.refresh();
+    const QStringList subjects{u"数学"_s, u"物理"_s, u"英语"_s, u"语文"_s};
+    QCOMPARE(form.gap_grid->rowCount(), int(subjects.size()));
+    for (int r = 0; r < subjects.size(); ++r)
+        QCOMPARE(form.gap_grid->verticalHeaderItem(r)->text(), subjects.at(r));
+    QCOMPARE(form.gap_grid->item(0, 6)->text(), u"2 / 3"_s); // 数学, 星期六
+    QCOMPARE(form.gap_grid->item(0, 1)->text(), u"0 / 0"_s);
+    QCOMPARE(form.gap_grid->item(2, 6)->text(), u"0 / 2"_s); // 英语
+    QCOMPARE(form.note_label->text(),
+             u"辅导时间无法识别的学生 1 人，可教学时间无法识别的老师 0 人（未计入）"_s);
+    QCOMPARE(form.subject_cb->currentText(), u"数学"_s);
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(u"gap.csv"_s), png = dir.filePath(u"chart.png"_s);
+    QVERIFY(form.exportTable(csv));
+    QFile in(csv);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF")); // marked as UTF-8 for spreadsheet programs
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 4 * 7);
+    QCOMPARE(lines.at(0), u"科目,星期,需求（学生）,供给（老师）,缺口"_s);
+    QVERIFY(lines.contains(u"数学,星期六,2,3,0"_s));
+    QVERIFY(lines.contains(u"数学,星期天,0,0,0"_s));
+    form.resize(900, 600);
+    QVERIFY(form.exportChart(png));
+    QVERIFY(!QImage(png).isNull());
+    // A file that cannot be written is said, not passed over.
+    QVERIFY(!form.exportTable(dir.filePath(u"missing/gap.csv"_s)));
+    QVERIFY(f.messages->lastText().startsWith(u"无法写入文件 "_s));
 }
 
 QTEST_MAIN(TestMatchForm)

@@ -221,7 +221,7 @@ void TestShell::startUpOrder()
                             u"backup_form"_s, u"setteagrade_form"_s, u"setstugrade_form"_s, u"setzhichen_form"_s,
                             u"setsubject_form"_s, u"setusers_form"_s, u"quanxian_form"_s, u"setsuperuser_form"_s,
                             u"setcompany_form"_s, u"tuiguangyuan_form"_s, u"guwen_form"_s, u"aboutus_form"_s,
-                            u"match_form"_s};
+                            u"match_form"_s, u"supplydemand_form"_s};
     int last = -1;
     for (const QString &w : order) {
         const int at = int(fixed.indexOf(w));

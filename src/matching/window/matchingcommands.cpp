@@ -3,6 +3,7 @@
 #include "commandregistry.h"
 #include "dm.h"
 #include "match_form.h"
+#include "supplydemand_form.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,6 +30,14 @@ void registerMatchingCommands(CommandRegistry &commands, TDM &dm, Tmatch_form &w
     };
     commands.add(u"match_menuitem"_s, open);
     commands.add(u"match_popitem"_s, open);
+}
+
+void registerSupplyDemandCommand(CommandRegistry &commands, Tsupplydemand_form &window)
+{
+    commands.add(u"supply_menuitem"_s, [&window] {
+        window.refresh();
+        window.exec();
+    });
 }
 
 } // namespace tavimor
