@@ -36,8 +36,9 @@ Options parseOptions(const CommandSyntax &syntax, const QStringList &args)
             result.m_help = true;
             continue;
         }
-        if (!arg.startsWith(u"--"_s) && !syntax.argument.isEmpty() && result.m_argument.isEmpty()) {
-            result.m_argument = arg;
+        if (!arg.startsWith(u"--"_s) && !syntax.argument.isEmpty() &&
+            result.m_arguments.size() < syntax.argumentWords) {
+            result.m_arguments << arg;
             continue;
         }
         if (!arg.startsWith(u"--"_s) || arg.size() == 2)
@@ -65,7 +66,7 @@ Options parseOptions(const CommandSyntax &syntax, const QStringList &args)
         result.m_values.insert(name, value);
     }
     if (!result.m_help) {
-        if (!syntax.argument.isEmpty() && result.m_argument.isEmpty())
+        if (!syntax.argument.isEmpty() && result.m_arguments.size() < syntax.argumentWords)
             throw UsageError(u"命令 %1 需要 %2。"_s.arg(syntax.name, syntax.argument));
         for (const OptionSyntax &o : syntax.options)
             if (o.required && !result.m_values.contains(o.name))

@@ -38,7 +38,8 @@ struct CommandSyntax {
     QString name;
     QString summary;
     QList<OptionSyntax> options;
-    QString argument; // a required word before the options ("report student-sheet"); empty: none
+    QString argument;      // required words before the options ("report student-sheet"); empty: none
+    int argumentWords = 1; // how many words `argument` stands for ("import students FILE.csv": 2)
 };
 
 class Options
@@ -50,8 +51,8 @@ public:
     qint64 integer(const QString &name, qint64 min, qint64 max, qint64 fallback) const;
     quint64 unsignedInteger(const QString &name, quint64 fallback) const;
     bool helpRequested() const { return m_help; }
-    // The word the command's syntax asks for before its options.
-    QString argument() const { return m_argument; }
+    // The words the command's syntax asks for before its options, from 0.
+    QString argument(int word = 0) const { return m_arguments.value(word); }
 
     // The database to work on: --database, else TAVIMOR_DATABASE, else the default file.
     QString databaseUrl() const;
@@ -59,7 +60,7 @@ public:
 private:
     friend Options parseOptions(const CommandSyntax &syntax, const QStringList &args);
     QHash<QString, QString> m_values;
-    QString m_argument;
+    QStringList m_arguments;
     bool m_help = false;
 };
 

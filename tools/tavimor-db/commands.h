@@ -20,5 +20,7 @@ const Command &reportCommand();
 const Command &backupCommand();
 const Command &restoreCommand();
 const Command &copyCommand();
+const Command &exportCommand();
+const Command &importCommand();
 
 } // namespace tavimor::cli

@@ -14,7 +14,8 @@ using namespace tavimor::cli;
 static QList<const Command *> commands()
 {
     return {&initCommand(),   &demoCommand(),    &verifyCommand(), &reportCommand(),
-            &backupCommand(), &restoreCommand(), &copyCommand()};
+            &backupCommand(), &restoreCommand(), &copyCommand(),   &exportCommand(),
+            &importCommand()};
 }
 
 // A command that draws text needs the fonts of a GUI application; none shows a window.
