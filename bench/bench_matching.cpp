@@ -1,15 +1,19 @@
-// bench_matching [--teachers N] [--repeat R]
+// bench_matching [--teachers N] [--students M] [--repeat R]
 //
 // Times ranking every teacher for one student (the matching window's list) on a new database of
 // N teachers (default 200,000) with two lesson-time lines, subjects and targets each, and a
 // teaching record for every tenth, against the sqlite3 command reading the same columns of every
-// teacher from the same file in the same run. The median of R runs counts. The last line is
+// teacher from the same file in the same run. Then the supply and demand counts over M students
+// (default 1,000,000) and those teachers against sqlite3 reading the columns they need. The
+// median of R runs counts. The last two lines are
 //   teachers=N rank_ms=… sqlite3_ms=… rank_ratio=…
+//   students=M supply_ms=… sqlite3_ms=… supply_ratio=…
 #include "benchkit.h"
 #include "database.h"
 #include "dbinit.h"
 #include "errors.h"
 #include "matching.h"
+#include "supplydemand.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,6 +40,26 @@ QString slotSql(const QString &dayExpr, const QString &pairExpr)
            u") WHEN 0 THEN '上午8：00至上午10：00' WHEN 1 THEN '下午2：00至下午4：00' "
            u"WHEN 2 THEN '晚上7：00至晚上9：00' WHEN 3 THEN '早上6：00至中午12：00' "
            u"ELSE '下午5：00至晚上12：00' END"_s;
+}
+
+const QString kSupplySql = u"select \"编号\", \"辅导科目\", \"辅导时间\" from \"客户资料表\"; "
+                           u"select \"擅长科目\", \"可教学时间\" from \"员工表\"; "
+                           u"select \"学生编号\", \"授课科目\" from \"授课记录\";"_s;
+
+void fillStudents(const QString &url, qint64 m)
+{
+    const QString conn = u"bench_fill"_s;
+    {
+        QSqlDatabase db = openDatabase(url, conn);
+        execute(db,
+                u"INSERT INTO \"客户资料表\" (\"编号\", \"学生姓名\", \"辅导科目\", \"辅导时间\", \"年级\") "
+                u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                u"SELECT CAST(i AS TEXT), '学生' || i, "
+                u"CASE i % 3 WHEN 0 THEN '数学|英语' WHEN 1 THEN '语文' ELSE '物理|化学' END, "
+                u"%2, '初二' FROM n"_s.arg(m)
+                    .arg(slotSql(u"i % 7"_s, u"(i / 7) % 5"_s)));
+    }
+    closeDatabase(conn);
 }
 
 void fill(const QString &url, qint64 n)
@@ -72,6 +96,8 @@ int main(int argc, char *argv[])
     const int repeat = bench::takeRepeat(args);
     const qsizetype t = args.indexOf(u"--teachers"_s);
     const qint64 n = t >= 0 && t + 1 < args.size() ? args.at(t + 1).toLongLong() : 200000;
+    const qsizetype st = args.indexOf(u"--students"_s);
+    const qint64 m = st >= 0 && st + 1 < args.size() ? args.at(st + 1).toLongLong() : 1000000;
     QTextStream out(stdout);
     try {
         QTemporaryDir dir;
@@ -99,12 +125,28 @@ int main(int argc, char *argv[])
                 driver << double(timer.nsecsElapsed()) / 1e6;
             }
         }
+        fillStudents(file, m);
+        QList<double> supplyOurs, supplyReference;
+        {
+            const QSqlDatabase db = openDatabase(file, u"bench_matching"_s, OpenMode::Check);
+            bench::runSqlite3(file, kSupplySql);
+            for (int r = 0; r < repeat; ++r) {
+                supplyReference << bench::runSqlite3(file, kSupplySql);
+                QElapsedTimer timer;
+                timer.start();
+                supplyAndDemand(db);
+                supplyOurs << double(timer.nsecsElapsed()) / 1e6;
+            }
+        }
         closeDatabase(u"bench_matching"_s);
         const double rank = bench::median(ours), sqlite = bench::median(reference);
-        out << "ranked " << n << " teachers, best " << shown << " kept; the Qt driver alone reads the columns in "
-            << bench::median(driver) << " ms\n";
+        out << "ranked " << n << " teachers, best " << shown
+            << " kept; the Qt driver alone reads the columns in " << bench::median(driver) << " ms\n";
         out << "teachers=" << n << " rank_ms=" << rank << " sqlite3_ms=" << sqlite
             << " rank_ratio=" << rank / sqlite << Qt::endl;
+        const double supply = bench::median(supplyOurs), supplySqlite = bench::median(supplyReference);
+        out << "students=" << m << " supply_ms=" << supply << " sqlite3_ms=" << supplySqlite
+            << " supply_ratio=" << supply / supplySqlite << Qt::endl;
     } catch (const DatabaseError &e) {
         QTextStream(stderr) << e.message() << Qt::endl;
         return 1;
