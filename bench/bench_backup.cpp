@@ -252,10 +252,10 @@ int main(int argc, char *argv[])
                 throw DatabaseError(u"the incremental request gave a full backup: "_s + inc.note);
             incrementalRatio = double(inc.archiveSize) / double(full.archiveSize);
             out() << qSetRealNumberPrecision(2) << "full:        " << mb(full.archiveSize) << " MB\n";
-            out() << qSetRealNumberPrecision(3) << "incremental: " << mb(inc.archiveSize)
+            out() << qSetRealNumberPrecision(5) << "incremental: " << mb(inc.archiveSize)
                   << " MB after 1000 students (" << incrementalRatio << " of the full archive)\n";
         }
-        out() << qSetRealNumberPrecision(2) << "fastest_ratio=" << fastestRatio << qSetRealNumberPrecision(3)
+        out() << qSetRealNumberPrecision(2) << "fastest_ratio=" << fastestRatio << qSetRealNumberPrecision(5)
               << " incremental_ratio=" << incrementalRatio << Qt::endl;
     } catch (const DatabaseError &e) {
         QTextStream(stderr) << "bench_backup: " << e.message() << Qt::endl;

@@ -22,8 +22,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace tavimor::backup
 {
 
-// The zstd level of "最大压缩比": see the README (measured on the demo database with two workers).
-static constexpr int kMaximumLevel = 19;
+// The zstd level of "最大压缩比": the best ratio in reasonable time on two cores (levels 9-19 measured
+// on the demo database with two workers; the figures are in the README).
+static constexpr int kMaximumLevel = 16;
 // zstd compresses on two threads (the machines we run on have at least two cores).
 static constexpr int kWorkers = 2;
 
