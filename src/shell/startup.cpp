@@ -16,6 +16,7 @@
 #include "main_form.h"
 #include "match_form.h"
 #include "matchingcommands.h"
+#include "exportcommands.h"
 #include "supplydemand_form.h"
 #include "qtmessages.h"
 #include "reportcommands.h"
@@ -201,6 +202,7 @@ void Program::registerCommands()
     registerMatchingCommands(commands, *m_dm, *m_windows.match_form, *m_windows.teachrecord_form,
                              teachingSide);
     registerSupplyDemandCommand(commands, *m_windows.supplydemand_form);
+    registerSpreadsheetCommands(commands, *m_dm, teachingSide, m_windows.main_form);
     registerReportCommands(commands, *m_dm, m_windows.main_form);
     registerBackupCommands(commands, *m_dm, *m_windows.backup_form, m_windows.main_form);
     commands.check();

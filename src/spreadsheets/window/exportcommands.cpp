@@ -1,0 +1,74 @@
+#include "exportcommands.h"
+
+#include "commandregistry.h"
+#include "csvexport.h"
+#include "dm.h"
+#include "tablecursor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QProgressDialog>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tavimor
+{
+
+namespace
+{
+
+QString askForFile(QWidget *parent, const QString &suggested)
+{
+    return QFileDialog::getSaveFileName(parent, u"导出CSV"_s, QDir::home().filePath(suggested),
+                                        u"CSV 文件 (*.csv)"_s);
+}
+
+// Writes the cursor with a progress dialog over the parent that can cancel.
+csv::ExportResult exportWithProgress(const TableCursor &cursor, const QString &fileName, QWidget *parent)
+{
+    QProgressDialog progress(u"正在导出…"_s, u"取消"_s, 0, cursor.recordCount(), parent);
+    progress.setObjectName(u"exportcsv_progress"_s);
+    progress.setWindowTitle(u"导出CSV"_s);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    return csv::exportCursor(cursor, fileName, [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+}
+
+} // namespace
+
+void registerSpreadsheetCommands(CommandRegistry &commands, TDM &dm, TeachingSideSource side, QWidget *parent,
+                                 ExportFileChooser choose)
+{
+    if (!choose)
+        choose = askForFile;
+    auto exportShowing = [&commands, &dm, side, parent, choose] {
+        const TeachingSide showing = side ? side() : TeachingSide::None;
+        if (showing == TeachingSide::None) {
+            dm.Message1->information(u"请先打开学生信息或老师信息!"_s);
+            return;
+        }
+        const bool students = showing == TeachingSide::Students;
+        if (!commands.haspermission(students ? u"学生联系方式"_s : u"老师联系方式"_s))
+            return;
+        const QString fileName = choose(parent, students ? u"学生信息.csv"_s : u"老师信息.csv"_s);
+        if (fileName.isEmpty())
+            return;
+        const csv::ExportResult r =
+            exportWithProgress(*(students ? dm.stu_table : dm.tea_table), fileName, parent);
+        if (r.cancelled)
+            dm.Message1->information(u"导出已取消，没有写入文件。"_s);
+        else
+            dm.Message1->information(
+                u"已导出 %1 行到 %2。"_s.arg(r.rows).arg(QDir::toNativeSeparators(fileName)));
+    };
+    commands.add(u"exportcsv_menuitem"_s, exportShowing);
+    commands.add(u"exportcsv_popitem"_s, exportShowing);
+}
+
+} // namespace tavimor

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "teaching/teachingside.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace tavimor
+{
+
+class CommandRegistry;
+class TDM;
+
+// Asks for the file to write, offering a name; an empty answer stops the export.
+using ExportFileChooser = std::function<QString(QWidget *parent, const QString &suggested)>;
+
+// "导出CSV…" for the showing register as it is filtered now, bound to the main menu's entry
+// "exportcsv_menuitem" and the register grids' pop-up entry "exportcsv_popitem". The file holds
+// every contact detail of the register, so it needs the permission of the register's contact
+// list. Long exports show a progress dialog that can cancel; a cancelled export writes nothing.
+// Without a chooser the platform's save dialog asks.
+void registerSpreadsheetCommands(CommandRegistry &commands, TDM &dm, TeachingSideSource side, QWidget *parent,
+                                 ExportFileChooser choose = {});
+
+} // namespace tavimor

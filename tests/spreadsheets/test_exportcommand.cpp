@@ -1,0 +1,95 @@
+// "导出CSV…" of the main window: the showing register as filtered now, its permission, and a
+// cancelled save dialog writing nothing.
+#include "commandregistry.h"
+#include "csv.h"
+#include "dmfixture.h"
+#include "exportcommands.h"
+#include "tablecursor.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tavimor;
+using tavimor::test::DataModuleFixture;
+using tavimor::test::TestDatabase;
+
+class TestExportCommand : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exportsShowingRegister_data();
+    void exportsShowingRegister();
+};
+
+void TestExportCommand::exportsShowingRegister_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("chooseFile");
+    QTest::addColumn<int>("rows"); // -1: no file
+    QTest::addColumn<QString>("message");
+    QTest::newRow("students filtered")
+        << int(TeachingSide::Students) << true << true << 1 << u"已导出 1 行"_s;
+    QTest::newRow("teachers") << int(TeachingSide::Teachers) << true << true << 2 << u"已导出 2 行"_s;
+    QTest::newRow("no register") << int(TeachingSide::None) << true << true << -1
+                                 << u"请先打开学生信息或老师信息!"_s;
+    QTest::newRow("no permission") << int(TeachingSide::Students) << false << true << -1 << QString();
+    QTest::newRow("dialog cancelled") << int(TeachingSide::Teachers) << true << false << -1 << QString();
+}
+
+void TestExportCommand::exportsShowingRegister()
+{
+    QFETCH(int, side);
+    QFETCH(bool, allowed);
+    QFETCH(bool, chooseFile);
+    QFETCH(int, rows);
+    QFETCH(QString, message);
+    DataModuleFixture f(TestDatabase::Engine::SQLite, [](TestDatabase &db) {
+        for (const char *name : {"甲", "乙"}) {
+            db.exec(u"INSERT INTO \"客户资料表\" (\"学生姓名\", \"登记日期\") VALUES (?, ?)"_s,
+                    {QString::fromUtf8(name), QDate(2024, 5, 6)});
+            db.exec(u"INSERT INTO \"员工表\" (\"姓名\") VALUES (?)"_s, {QString::fromUtf8(name)});
+        }
+    });
+    f.dm->stu_table->setFilter(u"学生姓名='乙'"_s);
+    f.dm->stu_table->setFiltered(true);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"out.csv"_s);
+    CommandRegistry commands(f.messages);
+    QStringList asked;
+    commands.setPermissionCheck([&](const QString &column, const QString &) {
+        asked << column;
+        return allowed;
+    });
+    registerSpreadsheetCommands(
+        commands, *f.dm, [side] { return TeachingSide(side); }, nullptr,
+        [&](QWidget *, const QString &) { return chooseFile ? file : QString(); });
+    QVERIFY(commands.run(u"exportcsv_popitem"_s));
+
+    if (side != int(TeachingSide::None))
+        QCOMPARE(asked,
+                 QStringList{side == int(TeachingSide::Students) ? u"学生联系方式"_s : u"老师联系方式"_s});
+    QVERIFY2(message.isEmpty() ? f.messages->shown().isEmpty() : f.messages->lastText().startsWith(message),
+             qPrintable(f.messages->lastText()));
+    QCOMPARE(QFile::exists(file), rows >= 0);
+    if (rows < 0)
+        return;
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QList<csv::Record> records = csv::parse(csv::decode(in.readAll(), file));
+    QCOMPARE(records.size(), rows + 1);
+    const TableCursor *cursor = side == int(TeachingSide::Students) ? f.dm->stu_table : f.dm->tea_table;
+    QCOMPARE(records.first().fields, cursor->columnNames());
+    if (side == int(TeachingSide::Students)) {
+        QCOMPARE(records.at(1).fields.at(cursor->columnIndex(u"学生姓名"_s)), u"乙"_s);
+        QCOMPARE(records.at(1).fields.at(cursor->columnIndex(u"登记日期"_s)), u"2024-05-06"_s);
+    }
+}
+
+QTEST_MAIN(TestExportCommand)
+#include "test_exportcommand.moc"
