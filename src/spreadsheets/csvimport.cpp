@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -172,6 +173,10 @@ ImportResult importFile(const QSqlDatabase &db, const QString &tableName, const 
     QList<Row> rows;
     for (qsizetype r = 1; r < records.size(); ++r) {
         const Record &record = records.at(r);
+        // Spreadsheet programs write rows of empty cells below the data: no person, left out.
+        if (std::all_of(record.fields.cbegin(), record.fields.cend(),
+                        [](const QString &f) { return f.isEmpty(); }))
+            continue;
         ++result.rows;
         if (record.fields.size() != columns.size()) {
             result.refused << RefusedLine{

@@ -278,8 +278,8 @@ void TestCsv::roundTrip()
     QCOMPARE(readAll(second), readAll(first));
     QCOMPARE(to.db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\"='S'"_s).toInt(), 41);
 
-    // A row without a number gets the next one from the counter.
-    writeFile(first, "学生姓名,编号\r\n新来的,\r\n");
+    // A row without a number gets the next one from the counter; rows of empty cells are no people.
+    writeFile(first, "学生姓名,编号\r\n新来的,\r\n,\r\n,\r\n");
     QCOMPARE(csv::importFile(to.sql, kStudents, first, false).imported, 1);
     QCOMPARE(to.db.scalar(u"SELECT \"编号\" FROM \"客户资料表\" WHERE \"学生姓名\"='新来的'"_s).toString(),
              u"42"_s);
