@@ -9,6 +9,7 @@
 #include "admin/users_forms.h"
 #include "commandregistry.h"
 #include "database.h"
+#include "dbgrid.h"
 #include "dm.h"
 #include "errors.h"
 #include "flash_form.h"
@@ -203,6 +204,7 @@ void Program::registerCommands()
                              teachingSide);
     registerSupplyDemandCommand(commands, *m_windows.supplydemand_form);
     registerSpreadsheetCommands(commands, *m_dm, teachingSide, m_windows.main_form);
+    addRecordListExport(commands, *m_dm, teachingSide, *m_windows.teachrecord_form->DBGrid1);
     registerReportCommands(commands, *m_dm, m_windows.main_form);
     registerBackupCommands(commands, *m_dm, *m_windows.backup_form, m_windows.main_form);
     commands.check();

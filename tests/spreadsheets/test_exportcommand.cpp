@@ -6,6 +6,7 @@
 #include "exportcommands.h"
 #include "tablecursor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDate>
 #include <QFile>
@@ -23,6 +24,7 @@ class TestExportCommand : public QObject
 private slots:
     void exportsShowingRegister_data();
     void exportsShowingRegister();
+    void exportsTeachingRecordList();
 };
 
 void TestExportCommand::exportsShowingRegister_data()
@@ -89,6 +91,46 @@ void TestExportCommand::exportsShowingRegister()
         QCOMPARE(records.at(1).fields.at(cursor->columnIndex(u"学生姓名"_s)), u"乙"_s);
         QCOMPARE(records.at(1).fields.at(cursor->columnIndex(u"登记日期"_s)), u"2024-05-06"_s);
     }
+}
+
+// The record list's grid offers the export of the records it lists, all ten columns.
+void TestExportCommand::exportsTeachingRecordList()
+{
+    DataModuleFixture f(TestDatabase::Engine::SQLite, [](TestDatabase &db) {
+        for (const char *student : {"1", "1", "2"})
+            db.exec(u"INSERT INTO \"授课记录\" (\"学生编号\", \"老师编号\", \"学生姓名\", \"授课时间\", "
+                    u"\"首次时间\") "
+                    "VALUES (?, '9', '甲', ?, ?)"_s,
+                    {QString::fromLatin1(student), u"周六上午, \"早\""_s, QDate(2024, 2, 29)});
+    });
+    f.dm->teachrecord_table->setFilter(u"学生编号='1'"_s);
+    f.dm->teachrecord_table->setFiltered(true);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"records.csv"_s);
+    CommandRegistry commands(f.messages);
+    QStringList asked;
+    commands.setPermissionCheck([&](const QString &column, const QString &) {
+        asked << column;
+        return true;
+    });
+    QWidget grid;
+    addRecordListExport(
+        commands, *f.dm, [] { return TeachingSide::Teachers; }, grid,
+        [&](QWidget *, const QString &) { return file; });
+    QCOMPARE(grid.contextMenuPolicy(), Qt::ActionsContextMenu);
+    auto *action = grid.findChild<QAction *>(u"exportcsv_recorditem"_s);
+    QVERIFY(action);
+    QCOMPARE(action->text(), u"导出CSV…"_s);
+    action->trigger();
+    QCOMPARE(asked, QStringList{u"老师联系方式"_s});
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QList<csv::Record> records = csv::parse(csv::decode(in.readAll(), file));
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records.first().fields.size(), 10);
+    const TableCursor *cursor = f.dm->teachrecord_table;
+    QCOMPARE(records.at(1).fields.at(cursor->columnIndex(u"授课时间"_s)), u"周六上午, \"早\""_s);
+    QCOMPARE(records.at(2).fields.at(cursor->columnIndex(u"首次时间"_s)), u"2024-02-29"_s);
 }
 
 QTEST_MAIN(TestExportCommand)

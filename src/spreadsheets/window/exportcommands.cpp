@@ -1,10 +1,12 @@
 #include "exportcommands.h"
 
+#include "command.h"
 #include "commandregistry.h"
 #include "csvexport.h"
 #include "dm.h"
 #include "tablecursor.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -40,13 +42,31 @@ csv::ExportResult exportWithProgress(const TableCursor &cursor, const QString &f
     });
 }
 
+// The export of one cursor: permission, file, progress, result.
+void exportOne(CommandRegistry &commands, TDM &dm, const TableCursor &cursor, bool students, QWidget *parent,
+               const ExportFileChooser &choose)
+{
+    if (!commands.haspermission(students ? u"学生联系方式"_s : u"老师联系方式"_s))
+        return;
+    const QString suggested = &cursor == dm.teachrecord_table ? u"授课记录.csv"_s
+                              : students                      ? u"学生信息.csv"_s
+                                                              : u"老师信息.csv"_s;
+    const QString fileName = (choose ? choose : askForFile)(parent, suggested);
+    if (fileName.isEmpty())
+        return;
+    const csv::ExportResult r = exportWithProgress(cursor, fileName, parent);
+    if (r.cancelled)
+        dm.Message1->information(u"导出已取消，没有写入文件。"_s);
+    else
+        dm.Message1->information(
+            u"已导出 %1 行到 %2。"_s.arg(r.rows).arg(QDir::toNativeSeparators(fileName)));
+}
+
 } // namespace
 
 void registerSpreadsheetCommands(CommandRegistry &commands, TDM &dm, TeachingSideSource side, QWidget *parent,
                                  ExportFileChooser choose)
 {
-    if (!choose)
-        choose = askForFile;
     auto exportShowing = [&commands, &dm, side, parent, choose] {
         const TeachingSide showing = side ? side() : TeachingSide::None;
         if (showing == TeachingSide::None) {
@@ -54,21 +74,26 @@ void registerSpreadsheetCommands(CommandRegistry &commands, TDM &dm, TeachingSid
             return;
         }
         const bool students = showing == TeachingSide::Students;
-        if (!commands.haspermission(students ? u"学生联系方式"_s : u"老师联系方式"_s))
-            return;
-        const QString fileName = choose(parent, students ? u"学生信息.csv"_s : u"老师信息.csv"_s);
-        if (fileName.isEmpty())
-            return;
-        const csv::ExportResult r =
-            exportWithProgress(*(students ? dm.stu_table : dm.tea_table), fileName, parent);
-        if (r.cancelled)
-            dm.Message1->information(u"导出已取消，没有写入文件。"_s);
-        else
-            dm.Message1->information(
-                u"已导出 %1 行到 %2。"_s.arg(r.rows).arg(QDir::toNativeSeparators(fileName)));
+        exportOne(commands, dm, *(students ? dm.stu_table : dm.tea_table), students, parent, choose);
     };
     commands.add(u"exportcsv_menuitem"_s, exportShowing);
     commands.add(u"exportcsv_popitem"_s, exportShowing);
+}
+
+void addRecordListExport(CommandRegistry &commands, TDM &dm, TeachingSideSource side, QWidget &recordsGrid,
+                         ExportFileChooser choose)
+{
+    auto *action = new QAction(u"导出CSV…"_s, &recordsGrid);
+    action->setObjectName(u"exportcsv_recorditem"_s);
+    recordsGrid.setContextMenuPolicy(Qt::ActionsContextMenu);
+    recordsGrid.addAction(action);
+    QWidget *parent = recordsGrid.window();
+    QObject::connect(action, &QAction::triggered, &recordsGrid, [&commands, &dm, side, parent, choose] {
+        runCommand(dm.Message1, [&] {
+            const bool students = !side || side() != TeachingSide::Teachers;
+            exportOne(commands, dm, *dm.teachrecord_table, students, parent, choose);
+        });
+    });
 }
 
 } // namespace tavimor

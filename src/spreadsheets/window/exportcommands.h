@@ -24,4 +24,9 @@ using ExportFileChooser = std::function<QString(QWidget *parent, const QString &
 void registerSpreadsheetCommands(CommandRegistry &commands, TDM &dm, TeachingSideSource side, QWidget *parent,
                                  ExportFileChooser choose = {});
 
+// "导出CSV…" in the pop-up menu of the teaching record list's grid: the records it lists, all ten
+// columns, under the same permission as the register of the showing side.
+void addRecordListExport(CommandRegistry &commands, TDM &dm, TeachingSideSource side, QWidget &recordsGrid,
+                         ExportFileChooser choose = {});
+
 } // namespace tavimor
