@@ -59,21 +59,48 @@ ReportPreview::ReportPreview(ReportLayout &layout, MessageService &messages, QWi
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(u"preview_toolbar"_s);
-    // The commands in words; page turning and zoom as icons (their words in the tooltip).
-    auto action = [this](const QString &name, const QString &text, const QKeySequence &key = {},
-                         std::optional<QStyle::StandardPixmap> icon = std::nullopt) {
-        QAction *a = m_toolBar->addAction(text);
-        a->setObjectName(name);
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        if (icon) {
-            a->setIcon(style()->standardIcon(*icon));
-            if (auto *button = qobject_cast<QToolButton *>(m_toolBar->widgetForAction(a)))
-                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        }
-        return a;
-    };
+    buildOutputActions();
+    buildPageActions(pages);
+    buildZoomActions();
 
+    QAction *close = action(u"close_action"_s, u"关闭"_s);
+    connect(close, &QAction::triggered, this, &QDialog::reject);
+
+    connect(m_view, &PageView::currentPageChanged, this, &ReportPreview::showPage);
+    connect(m_view, &PageView::zoomChanged, this, &ReportPreview::showZoom);
+
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(m_toolBar);
+    box->addWidget(m_view, 1);
+
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        resize(std::min(room.width(), 1000), room.height() * 9 / 10);
+    }
+    showPage(0);
+    m_view->setFocus();
+}
+
+// The commands in words; page turning and zoom as icons (their words in the tooltip).
+QAction *ReportPreview::action(const QString &name, const QString &text, const QKeySequence &key,
+                               std::optional<QStyle::StandardPixmap> icon)
+{
+    QAction *a = m_toolBar->addAction(text);
+    a->setObjectName(name);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    if (icon) {
+        a->setIcon(style()->standardIcon(*icon));
+        if (auto *button = qobject_cast<QToolButton *>(m_toolBar->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    return a;
+}
+
+void ReportPreview::buildOutputActions()
+{
     QAction *printAction = action(u"print_action"_s, u"打印"_s, QKeySequence::Print);
     connect(printAction, &QAction::triggered, this, &ReportPreview::print);
     QAction *setup = action(u"pagesetup_action"_s, u"页面设置"_s);
@@ -81,7 +108,10 @@ ReportPreview::ReportPreview(ReportLayout &layout, MessageService &messages, QWi
     QAction *pdf = action(u"exportpdf_action"_s, u"导出PDF"_s);
     connect(pdf, &QAction::triggered, this, &ReportPreview::exportToPdf);
     m_toolBar->addSeparator();
+}
 
+void ReportPreview::buildPageActions(int pages)
+{
     m_first = action(u"firstpage_action"_s, u"首页"_s, Qt::CTRL | Qt::Key_Home, QStyle::SP_MediaSkipBackward);
     m_prior = action(u"priorpage_action"_s, u"上一页"_s, {}, QStyle::SP_MediaSeekBackward);
     m_pageBox = new QSpinBox(this);
@@ -104,7 +134,10 @@ ReportPreview::ReportPreview(ReportLayout &layout, MessageService &messages, QWi
     connect(m_last, &QAction::triggered, this, [this] { m_view->setCurrentPage(m_view->pageCount() - 1); });
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) { m_view->setCurrentPage(page - 1); });
     m_toolBar->addSeparator();
+}
 
+void ReportPreview::buildZoomActions()
+{
     QAction *zoomOut = action(u"zoomout_action"_s, u"缩小"_s, QKeySequence::ZoomOut);
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName(u"zoom_box"_s);
@@ -116,25 +149,6 @@ ReportPreview::ReportPreview(ReportLayout &layout, MessageService &messages, QWi
     connect(zoomIn, &QAction::triggered, m_view, &PageView::zoomIn);
     connect(m_zoomBox, &QComboBox::activated, this, &ReportPreview::chooseZoom);
     m_toolBar->addSeparator();
-
-    QAction *close = action(u"close_action"_s, u"关闭"_s);
-    connect(close, &QAction::triggered, this, &QDialog::reject);
-
-    connect(m_view, &PageView::currentPageChanged, this, &ReportPreview::showPage);
-    connect(m_view, &PageView::zoomChanged, this, &ReportPreview::showZoom);
-
-    auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    box->addWidget(m_toolBar);
-    box->addWidget(m_view, 1);
-
-    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        const QRect room = screen->availableGeometry();
-        resize(std::min(room.width(), 1000), room.height() * 9 / 10);
-    }
-    showPage(0);
-    m_view->setFocus();
 }
 
 ReportPreview::~ReportPreview() = default;

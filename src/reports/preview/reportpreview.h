@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeySequence>
+#include <QStyle>
+#include <optional>
 #include <QPrinter>
 #include <memory>
 
@@ -38,6 +41,11 @@ public slots:
     void exportToPdf(); // asks for a file name, then writes the PDF
 
 private:
+    QAction *action(const QString &name, const QString &text, const QKeySequence &key = {},
+                    std::optional<QStyle::StandardPixmap> icon = std::nullopt);
+    void buildOutputActions();
+    void buildPageActions(int pages);
+    void buildZoomActions();
     void showPage(int page);
     void showZoom(double zoom);
     void chooseZoom(int index);
