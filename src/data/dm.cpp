@@ -99,6 +99,14 @@ qint64 TDM::issueNumber(const QString &key)
     return n;
 }
 
+void TDM::reopenCursors()
+{
+    for (TableCursor *c : std::as_const(m_cursors)) {
+        c->close();
+        c->open();
+    }
+}
+
 TableCursor *TDM::cursor(const QString &objectName, const QString &table)
 {
     auto *c = new TableCursor(kConnectionName, table, this);

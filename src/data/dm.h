@@ -47,6 +47,9 @@ public:
         *zhichen_query, *course_query, *teachduixiang_query;
 
     QList<TableCursor *> cursors() const { return m_cursors; }
+    // Every cursor reads its table again, keeping its filter (after the database's contents were
+    // replaced underneath them: the rows they stood on may be gone).
+    void reopenCursors();
 
 private:
     TableCursor *cursor(const QString &objectName, const QString &table);

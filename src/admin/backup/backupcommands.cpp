@@ -25,15 +25,6 @@ QString chooseWithDialog(QWidget *parent)
                                         u"Backup archives (*.bck)"_s);
 }
 
-// Every cursor reads its table again, keeping its filter (the old rows may be gone).
-void reopenCursors(TDM &dm)
-{
-    for (TableCursor *c : dm.cursors()) {
-        c->close();
-        c->open();
-    }
-}
-
 } // namespace
 
 bool restoreIntoRunningDatabase(TDM &dm, const QString &archivePath, QWidget *parent)
@@ -56,7 +47,7 @@ bool restoreIntoRunningDatabase(TDM &dm, const QString &archivePath, QWidget *pa
     loop.exec();
     progress.reset();
     if (result.cursorsMustBeReopened())
-        reopenCursors(dm);
+        dm.reopenCursors();
     if (!result.ok) {
         dm.Message1->messageBox(u"数据还原失败，数据库没有改动。\n"_s + result.error, MessageService::Kind::Error,
                                 MessageService::Buttons::Ok);
