@@ -283,6 +283,9 @@ BackupResult runBackup(const QString &databaseUrl, const QString &archivePath, c
     archive.addMember(kChecksumsMember, sums.toJson());
     archive.finish();
     volumes.commit();
+    // The archive is whole from here on: a stop that arrives now is too late to undo it, and the
+    // result must say what is on the disk.
+    reporter.forbidStop();
 
     result.ok = true;
     result.files = volumes.files();

@@ -245,6 +245,7 @@ private slots:
     void wrongChainAndMissingVolumes();
     void stoppedBackupLeavesNoArchive_data();
     void stoppedBackupLeavesNoArchive();
+    void stopAfterTheArchiveIsWholeIsTooLate();
     void volumesAtExactSizes_data();
     void volumesAtExactSizes();
     void floppyRule_data();
@@ -600,6 +601,25 @@ void TestBackup::stoppedBackupLeavesNoArchive_data()
     QTest::newRow("next disk refused") << -1 << qint64(4096) << 3;
 }
 
+void TestBackup::stopAfterTheArchiveIsWholeIsTooLate()
+{
+    TestDatabase db;
+    fill(db.url(), 50, 1);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(u"nightly.bck"_s);
+    const BackupResult r = backupDatabase(db.url(), archive, settings(Level::None),
+                                          [&](const QString &, int percent, bool &proceed) {
+                                              if (percent == 100)
+                                                  proceed = false;
+                                          });
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(!r.stopped);
+    QVERIFY(QFileInfo::exists(archive));
+    TestDatabase target;
+    QVERIFY(restoreDatabase(target.url(), archive).ok);
+    QCOMPARE(dump(target.url()), dump(db.url()));
+}
+
 void TestBackup::stoppedBackupLeavesNoArchive()
 {
     QFETCH(int, stopAt);
@@ -924,8 +944,11 @@ void TestBackup::jobRunsOffTheCallingThread()
     connect(&job, &BackupJob::progress, &job, &BackupJob::stop);
     QVERIFY(job.startBackup(db.url(), dir.filePath(u"stopped.bck"_s), settings(Level::Maximum)));
     QVERIFY(backups.wait(60000));
-    QVERIFY(backups.last().first().value<BackupResult>().stopped);
-    QVERIFY(!QFileInfo::exists(dir.filePath(u"stopped.bck"_s)));
+    // The stop is queued to this thread; on a busy machine the worker may finish first. Either
+    // way the result must say what is on the disk.
+    const auto stopped = backups.last().first().value<BackupResult>();
+    QCOMPARE(QFileInfo::exists(dir.filePath(u"stopped.bck"_s)), !stopped.stopped);
+    QCOMPARE(stopped.ok, !stopped.stopped);
     disconnect(&job, &BackupJob::progress, &job, &BackupJob::stop);
 
     QVERIFY(job.startRestore(db.url(), dir.filePath(u"job.bck"_s)));
