@@ -28,16 +28,9 @@ bool hasSchema(const QSqlDatabase &db)
 
 void createSchema(const QSqlDatabase &db)
 {
-    const SqlDialect d = SqlDialect::of(db);
     Transaction tx(db);
-    for (const TableDef &t : schemaTables()) {
-        QString sql = u"CREATE TABLE "_s + SqlDialect::quote(t.name) + u" (\n  "_s + d.keyColumnDecl() +
-                      u",\n  tv_version BIGINT NOT NULL DEFAULT 1"_s;
-        for (const ColumnDef &c : t.columns)
-            sql += u",\n  "_s + SqlDialect::quote(c.name) + u' ' + d.columnType(c.kind);
-        sql += u"\n)"_s;
-        execute(db, sql);
-    }
+    for (const TableDef &t : schemaTables())
+        execute(db, createTableStatement(db, t));
     // Look-ups the program runs by value.
     const QList<QPair<QString, QString>> indexes = {
         {u"客户资料表"_s, u"学生姓名"_s}, {u"员工表"_s, u"姓名"_s},       {u"授课记录"_s, u"学生编号"_s},

@@ -47,6 +47,8 @@ static QList<TableDef> buildTables()
                    {u"老师要求"_s, K::Text},      {u"价格要求"_s, K::ListText},  {u"协议"_s, K::Text},
                    {u"费用"_s, K::Currency},      {u"资料"_s, K::Text},          {u"客户服务记录"_s, K::Memo},
                    {u"推广员"_s, K::ListText},    {u"顾问"_s, K::ListText}}};
+    t.last().keepsHistory = true;
+    t.last().numberColumns = {u"编号"_s};
 
     TableDef teachers{u"员工表"_s,
                       {{u"编号"_s, K::Digits},       {u"姓名"_s, K::Text},         {u"性别"_s, K::Text},
@@ -64,6 +66,8 @@ static QList<TableDef> buildTables()
         teachers.columns << ColumnDef{p + u"称呼"_s, K::ListText} << ColumnDef{p + u"单位"_s, K::Text}
                          << ColumnDef{p + u"职称"_s, K::ListText} << ColumnDef{p + u"单位电话"_s, K::Digits};
     }
+    teachers.keepsHistory = true;
+    teachers.numberColumns = {u"编号"_s};
     t << teachers;
 
     t << TableDef{u"授课记录"_s,
@@ -71,6 +75,9 @@ static QList<TableDef> buildTables()
                    {u"学生联系电话"_s, K::Digits}, {u"老师姓名"_s, K::Text}, {u"老师联系电话"_s, K::Digits},
                    {u"授课科目"_s, K::ListText}, {u"授课时间"_s, K::Text}, {u"首次时间"_s, K::Date},
                    {u"授课次数"_s, K::Digits}}};
+    // A teaching record is named by the student's and the teacher's numbers.
+    t.last().keepsHistory = true;
+    t.last().numberColumns = {u"学生编号"_s, u"老师编号"_s};
 
     t << TableDef{u"计数器"_s, {{u"编号"_s, K::Text}, {u"值"_s, K::Integer}}};
 
@@ -107,6 +114,22 @@ const TableDef &tableDef(const QString &name)
         if (t.name == name)
             return t;
     throw DatabaseError(u"未知的数据表: "_s + name);
+}
+
+const TableDef &historyTable()
+{
+    using K = ColumnKind;
+    static const TableDef history{QString::fromLatin1(kHistoryTable),
+                                  {{u"changed_at"_s, K::Text},
+                                   {u"user_name"_s, K::Text},
+                                   {u"table_name"_s, K::Text},
+                                   {u"record_id"_s, K::Integer},
+                                   {u"record_number"_s, K::Text},
+                                   {u"change_kind"_s, K::Text},
+                                   {u"field"_s, K::Text},
+                                   {u"old_value"_s, K::Memo},
+                                   {u"new_value"_s, K::Memo}}};
+    return history;
 }
 
 QStringList provinces()

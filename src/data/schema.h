@@ -17,6 +17,10 @@ struct ColumnDef {
 struct TableDef {
     QString name;
     QList<ColumnDef> columns;
+    // Every save and deletion of a row also writes what changed to the change history.
+    bool keepsHistory = false;
+    // The columns that name a row to people (its 编号), kept with each history entry.
+    QStringList numberColumns;
 
     int indexOf(const QString &column) const;
     QStringList columnNames() const;
@@ -30,6 +34,15 @@ inline constexpr const char *kVersionColumn = "tv_version";
 const QList<TableDef> &schemaTables();
 // The table of that name; throws DatabaseError when there is none.
 const TableDef &tableDef(const QString &name);
+
+// Tables of our own beside the fifteen, hidden like the hidden columns: never shown in a grid or
+// report. They carry the hidden key and version columns too, so that checking and copying treat
+// them as the fifteen.
+//
+// The change history: one row per changed field of a save, per non-empty field of a new or
+// deleted row, of the tables that keep history.
+inline constexpr const char *kHistoryTable = "tv_history";
+const TableDef &historyTable();
 
 // The fixed lists of the schema.
 QStringList provinces();                 // 籍贯: China's 34 provincial-level divisions

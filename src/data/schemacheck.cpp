@@ -24,11 +24,23 @@ struct SchemaStep {
     void (*apply)(const QSqlDatabase &db);
 };
 
+// The steps may find their table already there (a database whose version record was lost):
+// they create only what is missing.
 const SchemaStep kSteps[] = {
     {1,
      [](const QSqlDatabase &db) {
          execute(db, u"CREATE TABLE "_s + schemaTable() + u" (version INTEGER NOT NULL)"_s);
          execute(db, u"INSERT INTO "_s + schemaTable() + u" (version) VALUES (0)"_s);
+     }},
+    {2,
+     [](const QSqlDatabase &db) {
+         const TableDef &history = historyTable();
+         execute(db, createTableStatement(db, history, true));
+         // The history of one record, and of a number (records deleted meanwhile).
+         execute(db, u"CREATE INDEX IF NOT EXISTS tv_history_record ON "_s + history.name +
+                         u" (table_name, record_id)"_s);
+         execute(db, u"CREATE INDEX IF NOT EXISTS tv_history_number ON "_s + history.name +
+                         u" (table_name, record_number)"_s);
      }},
 };
 
@@ -37,12 +49,43 @@ constexpr qint64 kUpgradeLock = 0x7461766d6f72; // "tavmor"
 
 } // namespace
 
+QList<OwnTable> ownTables()
+{
+    return {{2, &historyTable()}};
+}
+
+QList<TableDef> carriedTables()
+{
+    QList<TableDef> tables = schemaTables();
+    for (const OwnTable &own : ownTables())
+        tables << *own.table;
+    return tables;
+}
+
+QString createTableStatement(const QSqlDatabase &db, const TableDef &table, bool ifNotExists)
+{
+    const SqlDialect d = SqlDialect::of(db);
+    QString sql = (ifNotExists ? u"CREATE TABLE IF NOT EXISTS "_s : u"CREATE TABLE "_s) +
+                  SqlDialect::quote(table.name) + u" (\n  "_s + d.keyColumnDecl() +
+                  u",\n  tv_version BIGINT NOT NULL DEFAULT 1"_s;
+    for (const ColumnDef &c : table.columns)
+        sql += u",\n  "_s + SqlDialect::quote(c.name) + u' ' + d.columnType(c.kind);
+    return sql + u"\n)"_s;
+}
+
 QStringList schemaProblems(const QSqlDatabase &db)
 {
     QStringList problems;
     const QStringList present = db.tables();
     const QStringList hidden{QString::fromLatin1(kKeyColumn), QString::fromLatin1(kVersionColumn)};
-    for (const TableDef &t : schemaTables()) {
+    QList<TableDef> expected = schemaTables();
+    if (present.contains(schemaTable())) {
+        const int version = schemaVersion(db);
+        for (const OwnTable &own : ownTables())
+            if (version >= own.since)
+                expected << *own.table;
+    }
+    for (const TableDef &t : std::as_const(expected)) {
         if (!present.contains(t.name)) {
             problems << u"缺少数据表“%1”"_s.arg(t.name);
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schema.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -7,15 +9,28 @@
 namespace tavimor {
 
 // The version of our own additions to the fifteen tables (hidden tables and columns), recorded
-// in the database. Version 1 is the version record itself. A newer program adds a step below
-// kSchemaVersion and raises it; the opening of a writable database of an older version runs the
-// missing steps in one transaction.
-inline constexpr int kSchemaVersion = 1;
+// in the database. Version 1 is the version record itself, version 2 the change history. A newer
+// program adds a step below kSchemaVersion and raises it; the opening of a writable database of
+// an older version runs the missing steps in one transaction.
+inline constexpr int kSchemaVersion = 2;
 inline constexpr const char *kSchemaTable = "tv_schema";
 
+// Our own tables beside the fifteen with the version that added each.
+struct OwnTable {
+    int since;
+    const TableDef *table;
+};
+QList<OwnTable> ownTables();
+// Every table whose rows are the agency's data: the fifteen, then our own (what backup, restore
+// and copy carry).
+QList<TableDef> carriedTables();
+
+// CREATE TABLE of a table with the hidden key and version columns, in the engine's dialect.
+QString createTableStatement(const QSqlDatabase &db, const TableDef &table, bool ifNotExists = false);
+
 // What is missing of the fifteen tables, their columns and the hidden key and version columns,
-// one Chinese phrase per table ("数据表“客户资料表”缺少列“顾问”"). Empty when nothing is.
-// Only reads.
+// and of our own tables that the recorded version has, one Chinese phrase per table
+// ("数据表“客户资料表”缺少列“顾问”"). Empty when nothing is. Only reads.
 QStringList schemaProblems(const QSqlDatabase &db);
 
 // The version recorded in the database: 0 for a database made before versions were recorded.

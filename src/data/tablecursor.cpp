@@ -2,15 +2,19 @@
 
 #include "database.h"
 #include "errors.h"
+#include "history.h"
 
 #include <QSqlQuery>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor {
 
 TableCursor::TableCursor(const QString &connectionName, const QString &tableName, QObject *parent)
-    : QObject(parent), m_connection(connectionName), m_table(&tableDef(tableName))
+    : QObject(parent), m_connection(connectionName), m_table(&tableDef(tableName)),
+      m_keepsHistory(m_table->keepsHistory)
 {
 }
 
@@ -340,6 +344,10 @@ void TableCursor::post()
             marks += u'?';
             values << dialect.toStorage(m_table->columns.at(c).kind, m_buffer.at(c));
         }
+        // The row and its history in one transaction: both or neither.
+        std::optional<Transaction> tx;
+        if (m_keepsHistory)
+            tx.emplace(db);
         QSqlQuery q = execute(db, u"INSERT INTO "_s + table + u" ("_s + cols + u") VALUES ("_s + marks +
                                       u") RETURNING tv_id"_s,
                               values);
@@ -347,6 +355,10 @@ void TableCursor::post()
             throw DatabaseError(u"新记录没有写入数据库"_s);
         const qint64 key = q.value(0).toLongLong();
         q.finish();
+        if (tx) {
+            writeHistory(db, historyUser(m_connection), *m_table, key, ChangeKind::Insert, {}, m_buffer);
+            tx->commit();
+        }
         const int at = std::clamp(m_insertPosition, 0, int(m_keys.size()));
         m_keys.insert(at, key);
         m_cache.insert(key, fetchOne(key));
@@ -376,6 +388,9 @@ void TableCursor::post()
     }
     sets += u"tv_version = tv_version + 1"_s;
     values << m_editKey << m_editVersion;
+    std::optional<Transaction> tx;
+    if (m_keepsHistory)
+        tx.emplace(db);
     QSqlQuery q = execute(db, u"UPDATE "_s + table + u" SET "_s + sets + u" WHERE tv_id = ? AND tv_version = ?"_s,
                           values);
     const int affected = q.numRowsAffected();
@@ -387,6 +402,11 @@ void TableCursor::post()
                                 u"这条记录已被其他用户删除，您的修改没有保存。"_s);
         throw ConflictError(ConflictError::Reason::ChangedElsewhere,
                             u"这条记录已被其他用户修改，您的修改没有保存，以免覆盖对方的修改。"_s);
+    }
+    if (tx) {
+        // The row as it was at the version just replaced: what the update compared against.
+        writeHistory(db, historyUser(m_connection), *m_table, m_editKey, ChangeKind::Update, old.values, m_buffer);
+        tx->commit();
     }
     m_cache.insert(m_editKey, fetchOne(m_editKey));
     m_buffer.clear();
@@ -411,7 +431,7 @@ void TableCursor::remove()
     if (m_row < 0)
         throw DatabaseError(u"没有可删除的记录"_s);
     const qint64 key = m_keys.at(m_row);
-    execute(database(), u"DELETE FROM "_s + SqlDialect::quote(m_table->name) + u" WHERE tv_id = ?"_s, {key});
+    deleteRow(key);
     m_cache.remove(key);
     const int at = m_row;
     m_keys.remove(at);
@@ -421,6 +441,34 @@ void TableCursor::remove()
         setCurrent(-1, true, true);
     else
         setCurrent(std::min(at, int(m_keys.size()) - 1), false, false);
+}
+
+QVector<QVariant> TableCursor::rowValues(const QSqlQuery &q) const
+{
+    QVector<QVariant> values(columnCount());
+    for (int c = 0; c < columnCount(); ++c)
+        values[c] = SqlDialect::fromStorage(m_table->columns.at(c).kind, q.value(c + 2));
+    return values;
+}
+
+void TableCursor::deleteRow(qint64 key)
+{
+    const QSqlDatabase db = database();
+    const QString sql = u"DELETE FROM "_s + SqlDialect::quote(m_table->name) + u" WHERE tv_id = ?"_s;
+    if (!m_keepsHistory) {
+        execute(db, sql, {key});
+        return;
+    }
+    // The history keeps the row as the deletion found it, read by the deletion itself.
+    Transaction tx(db);
+    QSqlQuery q = execute(db, sql + u" RETURNING "_s + selectList(), {key});
+    if (q.next()) {
+        const QVector<QVariant> last = rowValues(q);
+        q.finish();
+        writeHistory(db, historyUser(m_connection), *m_table, key, ChangeKind::Delete, last, {});
+    }
+    q.finish();
+    tx.commit();
 }
 
 QVariant TableCursor::value(int column) const

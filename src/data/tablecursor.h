@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVector>
 
+class QSqlQuery;
+
 namespace tavimor {
 
 // A cursor over one table: a snapshot of the keys of the rows that satisfy the active filter,
@@ -65,6 +67,11 @@ public:
     void remove(); // deletes the current row
     bool isModified() const { return m_modified; }
 
+    // Whether posts and deletions also write the change history, in the same transaction (from
+    // the table's definition; a measurement may turn it off to compare).
+    bool keepsHistory() const { return m_keepsHistory; }
+    void setKeepsHistory(bool on) { m_keepsHistory = on; }
+
     // Column of the current row by name (the pending row while inserting or editing).
     QVariant value(const QString &column) const;
     void setValue(const QString &column, const QVariant &value); // needs insert or edit state
@@ -110,6 +117,8 @@ private:
     void setState(State s);
     void startPending(int position);
     QString selectList() const;
+    QVector<QVariant> rowValues(const QSqlQuery &q) const; // the columns after tv_id, tv_version
+    void deleteRow(qint64 key);
 
     QString m_connection;
     const TableDef *m_table;
@@ -130,6 +139,7 @@ private:
     int m_insertPosition = -1;
     int m_rowBeforeInsert = -1;
     bool m_modified = false;
+    bool m_keepsHistory = false;
 };
 
 } // namespace tavimor

@@ -1,0 +1,218 @@
+#include "history.h"
+
+#include "database.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QSqlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tavimor {
+
+namespace {
+
+QMutex userMutex;
+QHash<QString, QString> &users()
+{
+    static QHash<QString, QString> byConnection;
+    return byConnection;
+}
+
+QString historyName()
+{
+    return QString::fromLatin1(kHistoryTable);
+}
+
+const char *kindCode(ChangeKind kind)
+{
+    switch (kind) {
+    case ChangeKind::Insert:
+        return "insert";
+    case ChangeKind::Delete:
+        return "delete";
+    case ChangeKind::Update:
+        break;
+    }
+    return "update";
+}
+
+ChangeKind kindFromCode(const QString &code)
+{
+    if (code == u"insert"_s)
+        return ChangeKind::Insert;
+    if (code == u"delete"_s)
+        return ChangeKind::Delete;
+    return ChangeKind::Update;
+}
+
+QString recordNumber(const TableDef &table, const QVector<QVariant> &values)
+{
+    QStringList parts;
+    for (const QString &column : table.numberColumns) {
+        const int c = table.indexOf(column);
+        parts << (c >= 0 && c < values.size() ? historyText(table.columns.at(c).kind, values.at(c)) : QString());
+    }
+    return parts.join(u'/');
+}
+
+// Rows per INSERT: well below the engines' limits on bound values.
+constexpr int kRowsPerStatement = 40;
+
+void insertEntries(const QSqlDatabase &db, const QVariantList &values, int rows)
+{
+    const int width = int(historyTable().columns.size());
+    QStringList columns;
+    for (const ColumnDef &c : historyTable().columns)
+        columns << c.name;
+    const QString row = u'(' + QStringList(width, u"?"_s).join(u", "_s) + u')';
+    for (int first = 0; first < rows; first += kRowsPerStatement) {
+        const int n = std::min(kRowsPerStatement, rows - first);
+        execute(db,
+                u"INSERT INTO "_s + historyName() + u" ("_s + columns.join(u", "_s) + u") VALUES "_s +
+                    QStringList(n, row).join(u", "_s),
+                values.mid(qsizetype(first) * width, qsizetype(n) * width));
+    }
+}
+
+QString selectEntries()
+{
+    return u"SELECT tv_id, changed_at, user_name, table_name, record_id, record_number, change_kind, field, "
+           "old_value, new_value FROM "_s +
+           historyName();
+}
+
+QList<HistoryEntry> readEntries(QSqlQuery &q)
+{
+    QList<HistoryEntry> entries;
+    while (q.next()) {
+        HistoryEntry e;
+        e.id = q.value(0).toLongLong();
+        e.changedAt = q.value(1).toString();
+        e.userName = q.value(2).toString();
+        e.table = q.value(3).toString();
+        e.recordId = q.value(4).toLongLong();
+        e.recordNumber = q.value(5).toString();
+        e.kind = kindFromCode(q.value(6).toString());
+        e.field = q.value(7).toString();
+        e.oldValue = q.value(8).toString();
+        e.newValue = q.value(9).toString();
+        entries << e;
+    }
+    return entries;
+}
+
+bool hasHistory(const QSqlDatabase &db)
+{
+    return db.tables().contains(historyName());
+}
+
+} // namespace
+
+void setHistoryUser(const QString &connectionName, const QString &userName)
+{
+    QMutexLocker lock(&userMutex);
+    users().insert(connectionName, userName);
+}
+
+QString historyUser(const QString &connectionName)
+{
+    {
+        QMutexLocker lock(&userMutex);
+        const auto it = users().constFind(connectionName);
+        if (it != users().constEnd())
+            return it.value();
+    }
+    return QCoreApplication::applicationName();
+}
+
+QString historyText(ColumnKind kind, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (kind) {
+    case ColumnKind::Date:
+        if (value.metaType().id() == QMetaType::QDate)
+            return value.toDate().toString(Qt::ISODate);
+        break;
+    case ColumnKind::Currency:
+        if (value.metaType().id() == QMetaType::Double)
+            return QString::number(value.toDouble(), 'f', 2);
+        break;
+    case ColumnKind::YesNo:
+        return value.toBool() ? u"是"_s : u"否"_s;
+    default:
+        break;
+    }
+    return value.toString();
+}
+
+QString changeKindText(ChangeKind kind)
+{
+    switch (kind) {
+    case ChangeKind::Insert:
+        return u"新建"_s;
+    case ChangeKind::Delete:
+        return u"删除"_s;
+    case ChangeKind::Update:
+        break;
+    }
+    return u"修改"_s;
+}
+
+int writeHistory(const QSqlDatabase &db, const QString &userName, const TableDef &table, qint64 key,
+                 ChangeKind kind, const QVector<QVariant> &before, const QVector<QVariant> &after)
+{
+    const QString when = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    const QString number = recordNumber(table, kind == ChangeKind::Delete ? before : after);
+    const QString code = QString::fromLatin1(kindCode(kind));
+    QVariantList values;
+    int rows = 0;
+    for (int c = 0; c < table.columns.size(); ++c) {
+        const ColumnKind k = table.columns.at(c).kind;
+        const QString was = c < before.size() ? historyText(k, before.at(c)) : QString();
+        const QString now = c < after.size() ? historyText(k, after.at(c)) : QString();
+        if (was == now)
+            continue;
+        values << when << userName << table.name << key << number << code << table.columns.at(c).name
+               << (was.isEmpty() ? QVariant() : QVariant(was)) << (now.isEmpty() ? QVariant() : QVariant(now));
+        ++rows;
+    }
+    if (rows > 0)
+        insertEntries(db, values, rows);
+    return rows;
+}
+
+QList<HistoryEntry> recordHistory(const QSqlDatabase &db, const QString &table, qint64 key)
+{
+    if (!hasHistory(db))
+        return {};
+    QSqlQuery q = execute(db, selectEntries() + u" WHERE table_name = ? AND record_id = ? ORDER BY tv_id DESC"_s,
+                          {table, key});
+    return readEntries(q);
+}
+
+QList<HistoryEntry> numberHistory(const QSqlDatabase &db, const QString &table, const QString &number)
+{
+    if (!hasHistory(db))
+        return {};
+    const TableDef &def = tableDef(table);
+    QString records = u"SELECT record_id FROM "_s + historyName() + u" WHERE table_name = ? AND record_number = ?"_s;
+    QVariantList values{table, table, number};
+    if (def.numberColumns.size() == 1) {
+        // The record that has the number now, though its history may have begun under another.
+        records += u" UNION SELECT tv_id FROM "_s + SqlDialect::quote(def.name) + u" WHERE "_s +
+                   SqlDialect::quote(def.numberColumns.first()) + u" = ?"_s;
+        values << number;
+    }
+    QSqlQuery q = execute(db,
+                          selectEntries() + u" WHERE table_name = ? AND record_id IN ("_s + records +
+                              u") ORDER BY tv_id DESC"_s,
+                          values);
+    return readEntries(q);
+}
+
+} // namespace tavimor
