@@ -3,6 +3,7 @@
 #include "database.h"
 #include "errors.h"
 #include "history.h"
+#include "keysnapshot.h"
 
 #include <QSqlQuery>
 
@@ -103,13 +104,7 @@ void TableCursor::takeSnapshot(const FilterExpression *expression)
         values = w.values;
     }
     sql += u" ORDER BY tv_id"_s;
-    // One statement at a time: a forward-only result must be read to its end before the next runs.
-    QSqlQuery q = execute(db, sql, values);
-    QVector<qint64> keys;
-    keys.reserve(m_keys.size()); // the last snapshot's size is a fair guess
-    while (q.next())
-        keys.append(q.value(0).toLongLong());
-    m_keys = std::move(keys);
+    m_keys = readKeys(db, sql, values, m_keys.size()); // the last snapshot's size is a fair guess
 }
 
 // --------------------------------------------------------------------------- fetching
