@@ -4,6 +4,7 @@
 #include "database.h"
 #include "dbinit.h"
 #include "schema.h"
+#include "schemacheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,15 @@ private:
     QSqlDatabase m_db;
     bool m_open = true;
 };
+
+// A target made by an older version gets our own tables first, inside the caller's transaction,
+// so that everything the source holds has a place.
+void bringUpToDate(const QSqlDatabase &target)
+{
+    const int version = schemaVersion(target);
+    if (version < kSchemaVersion)
+        applySchemaSteps(target, version);
+}
 
 } // namespace
 
@@ -136,7 +146,7 @@ QHash<QString, qint64> keySequences(const QSqlDatabase &db)
     QHash<QString, qint64> last;
     const QStringList present = db.tables(QSql::AllTables);
     if (isServer(db)) {
-        for (const TableDef &t : schemaTables()) {
+        for (const TableDef &t : carriedTables()) {
             if (!present.contains(t.name))
                 continue;
             QSqlQuery r = execute(
@@ -194,8 +204,9 @@ void copyTables(const QSqlDatabase &from, const QSqlDatabase &to, const StepFn &
     const bool sameEngine = SqlDialect::of(from).engine() == target.engine();
     const QStringList present = from.tables();
 
+    const QList<TableDef> tables = carriedTables();
     qint64 total = 0, done = 0;
-    for (const TableDef &t : schemaTables()) {
+    for (const TableDef &t : tables) {
         if (!present.contains(t.name))
             continue;
         QSqlQuery count = execute(from, u"SELECT count(*) FROM "_s + q(t.name));
@@ -207,7 +218,7 @@ void copyTables(const QSqlDatabase &from, const QSqlDatabase &to, const StepFn &
 
     const QHash<QString, qint64> sourceKeys = keySequences(from);
     constexpr int kPage = 2000;
-    for (const TableDef &t : schemaTables()) {
+    for (const TableDef &t : tables) {
         if (!present.contains(t.name))
             continue;
         QStringList columns{kKey(), kVersion()};
@@ -301,6 +312,7 @@ void copyInto(const QSqlDatabase &source, const QSqlDatabase &target, const Step
     ReadTransaction read(source, isServer(source) ? u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s
                                                   : u"BEGIN"_s);
     Transaction write(target);
+    bringUpToDate(target);
     copyTables(source, target, step);
     write.commit();
     read.commit();
@@ -326,8 +338,9 @@ void replaceServerContents(const QString &snapshot, const QSqlDatabase &target, 
 
     ReadTransaction read(src.db, u"BEGIN"_s);
     Transaction write(target);
+    bringUpToDate(target);
     QStringList tables;
-    for (const TableDef &t : schemaTables())
+    for (const TableDef &t : carriedTables())
         tables << q(t.name);
     execute(target, u"TRUNCATE "_s + tables.join(u", "_s));
     copyTables(src.db, target, step);

@@ -1,6 +1,8 @@
 #include "dm.h"
 
 #include "database.h"
+#include "history.h"
+#include "schemacheck.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -99,8 +101,15 @@ qint64 TDM::issueNumber(const QString &key)
     return n;
 }
 
+void TDM::setUserName(const QString &name)
+{
+    setHistoryUser(kConnectionName, name);
+}
+
 void TDM::reopenCursors()
 {
+    if (schemaVersion(jiajiao_adoc()) < kSchemaVersion)
+        upgradeSchema(jiajiao_adoc());
     for (TableCursor *c : std::as_const(m_cursors)) {
         c->close();
         c->open();

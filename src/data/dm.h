@@ -30,6 +30,9 @@ public:
     MessageService *Message1 = nullptr;
     void setMessages(std::unique_ptr<MessageService> service);
 
+    // The logged-in user, whose name the change history keeps with every save and deletion.
+    void setUserName(const QString &name);
+
     // Takes the next number of counter "S" or "T" in one atomic statement.
     qint64 issueNumber(const QString &key);
 
@@ -48,7 +51,8 @@ public:
 
     QList<TableCursor *> cursors() const { return m_cursors; }
     // Every cursor reads its table again, keeping its filter (after the database's contents were
-    // replaced underneath them: the rows they stood on may be gone).
+    // replaced underneath them: the rows they stood on may be gone). Contents of an older version
+    // are brought up to date first.
     void reopenCursors();
 
 private:

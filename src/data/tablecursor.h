@@ -56,6 +56,8 @@ public:
     bool isEmpty() const { return m_keys.isEmpty() && m_state != State::Insert; }
     int recordCount() const { return int(m_keys.size()); }
     int currentRow() const { return m_row; } // -1 when there is no row (empty cursor)
+    // The hidden key of the current row: 0 when there is none or it is a new row not yet posted.
+    qint64 currentKey() const { return m_state != State::Insert && m_row >= 0 ? m_keys.at(m_row) : 0; }
 
     // --- editing
     State state() const { return m_state; }

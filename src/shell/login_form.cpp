@@ -156,6 +156,7 @@ void Tlogin_form::logIn()
         users->first();
 
     if (passwordMatches(name)) {
+        m_dm.setUserName(name);
         hide();
         if (m_mainWindow)
             m_mainWindow->showMaximized();
