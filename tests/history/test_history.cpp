@@ -8,6 +8,7 @@
 #include "tablecursor.h"
 #include "testdb.h"
 
+#include <QProcess>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,6 +115,8 @@ private slots:
     void refusedSaveWritesNothing();
     void historyByNumber_data() { addEngines(); }
     void historyByNumber();
+    void historyCommand_data() { addEngines(); }
+    void historyCommand();
     void olderDatabaseGetsHistory_data() { addEngines(); }
     void olderDatabaseGetsHistory();
     void backupAndCopyCarryHistory_data();
@@ -286,6 +289,38 @@ void TestHistory::historyByNumber()
     QCOMPARE(gone.size(), 4);
     QCOMPARE(gone.first().kind, ChangeKind::Delete);
     QVERIFY(numberHistory(s.db(), u"员工表"_s, u"9"_s).isEmpty());
+}
+
+void TestHistory::historyCommand()
+{
+    QFETCH(int, engine);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    {
+        Session s(db.url(), u"客户资料表"_s, u"张会计"_s, u"command"_s);
+        s.add({{u"编号"_s, u"9"_s}, {u"学生姓名"_s, u"王小明"_s}});
+        s.change({{u"学生成绩"_s, u"数学 90\n语文 85"_s}});
+    }
+    const auto run = [&](const QStringList &args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"TAVIMOR_DATABASE"_s);
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("TAVIMOR_BIN_DIR") + u"/tavimor-db"_s,
+                QStringList{u"history"_s} + args + QStringList{u"--database"_s, db.url()});
+        p.waitForFinished(60'000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    const auto [code, text] = run({u"--student"_s, u"9"_s});
+    QCOMPARE(code, 0);
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2 + 3);
+    QCOMPARE(lines.at(1), u"时间\t用户\t操作\t字段\t原值\t新值"_s);
+    // Newest first, a memo's line break kept on the entry's one line.
+    QCOMPARE(lines.at(2).section(u'\t', 1), u"张会计\t修改\t学生成绩\t\t数学 90\\n语文 85"_s);
+    QCOMPARE(lines.at(4).section(u'\t', 1), u"张会计\t新建\t编号\t\t9"_s);
+
+    QCOMPARE(run({u"--teacher"_s, u"9"_s}).first, 1);                       // no such teacher
+    QCOMPARE(run({u"--student"_s, u"9"_s, u"--teacher"_s, u"1"_s}).first, 2); // one of the two
 }
 
 void TestHistory::olderDatabaseGetsHistory()

@@ -22,5 +22,6 @@ const Command &restoreCommand();
 const Command &copyCommand();
 const Command &exportCommand();
 const Command &importCommand();
+const Command &historyCommand();
 
 } // namespace tavimor::cli

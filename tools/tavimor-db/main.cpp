@@ -15,7 +15,7 @@ static QList<const Command *> commands()
 {
     return {&initCommand(),   &demoCommand(),    &verifyCommand(), &reportCommand(),
             &backupCommand(), &restoreCommand(), &copyCommand(),   &exportCommand(),
-            &importCommand()};
+            &importCommand(), &historyCommand()};
 }
 
 // A command that draws text needs the fonts of a GUI application; none shows a window.
