@@ -45,7 +45,8 @@ QStringList Tmain_form::commandEntries()
     return {u"N21"_s, u"N22"_s, u"N25"_s, u"N26"_s, u"N24"_s, u"N36"_s, u"N37"_s, u"N38"_s, u"N39"_s, u"N9"_s,
             u"N15"_s, u"N30"_s, u"N31"_s, u"N32"_s, u"N18"_s, u"N4"_s,  u"N5"_s,  u"N10"_s, u"N40"_s,
             u"restoreAction"_s, u"match_menuitem"_s, u"match_popitem"_s,
-            u"supply_menuitem"_s, u"exportcsv_menuitem"_s, u"exportcsv_popitem"_s};
+            u"supply_menuitem"_s, u"exportcsv_menuitem"_s, u"exportcsv_popitem"_s,
+            u"history_popitem"_s};
 }
 
 QStringList Tmain_form::namedCommands()
@@ -205,6 +206,7 @@ void Tmain_form::buildPopupMenus()
     N46 = menuItem(PopupMenu1, u"N46"_s, u"授课记录"_s, &Tmain_form::openTeachingRecords);
     menuItem(PopupMenu1, u"match_popitem"_s, u"匹配老师/学生"_s, nullptr);
     menuItem(PopupMenu1, u"exportcsv_popitem"_s, u"导出CSV…"_s, nullptr);
+    menuItem(PopupMenu1, u"history_popitem"_s, u"修改历史"_s, nullptr);
 }
 
 QToolButton *Tmain_form::toolButton(const QString &name, const QString &caption, const QString &icon,

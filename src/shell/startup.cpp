@@ -13,6 +13,8 @@
 #include "dm.h"
 #include "errors.h"
 #include "flash_form.h"
+#include "history_form.h"
+#include "historycommands.h"
 #include "login_form.h"
 #include "main_form.h"
 #include "match_form.h"
@@ -157,6 +159,7 @@ void Program::createWindows()
     create(w.aboutus_form, dm);
     create(w.match_form, dm);
     create(w.supplydemand_form, dm);
+    create(w.history_form, dm);
 
     // What each window opens or shows.
     w.login_form->setMainWindow(w.main_form);
@@ -205,6 +208,8 @@ void Program::registerCommands()
     registerSupplyDemandCommand(commands, *m_windows.supplydemand_form);
     registerSpreadsheetCommands(commands, *m_dm, teachingSide, m_windows.main_form);
     addRecordListExport(commands, *m_dm, teachingSide, *m_windows.teachrecord_form->DBGrid1);
+    registerHistoryCommands(commands, *m_dm, *m_windows.history_form, teachingSide);
+    addRecordListHistory(commands, *m_dm, *m_windows.history_form, teachingSide, *m_windows.teachrecord_form->DBGrid1);
     registerReportCommands(commands, *m_dm, m_windows.main_form);
     registerBackupCommands(commands, *m_dm, *m_windows.backup_form, m_windows.main_form);
     commands.check();

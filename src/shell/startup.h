@@ -19,6 +19,7 @@ class Tabout_form;
 class Taboutus_form;
 class Teditstu_form;
 class Tedittea_form;
+class Thistory_form;
 class Teditteachrecord_form;
 class Tbackup_form;
 class Tlogin_form;
@@ -72,6 +73,7 @@ struct Windows {
     Tbackup_form *backup_form = nullptr;
     Tmatch_form *match_form = nullptr;
     Tsupplydemand_form *supplydemand_form = nullptr;
+    Thistory_form *history_form = nullptr;
 };
 
 // The running program: the data module, every window and the commands. Start-up makes it; its
