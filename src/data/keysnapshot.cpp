@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <bit>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor
@@ -53,6 +57,30 @@ int bind(sqlite3_stmt *stmt, int index, const QVariant &value)
     }
 }
 
+// Into ascending order. Keys are issued one after another, so they mostly fill their range: a
+// bitmap of the range sorts them in one pass; a sparse set is sorted the usual way.
+void sortKeys(QVector<qint64> &keys)
+{
+    if (keys.size() < 2)
+        return;
+    const auto [low, high] = std::minmax_element(keys.cbegin(), keys.cend());
+    const qint64 first = *low;
+    const quint64 range = quint64(*high) - quint64(first) + 1;
+    if (range / 64 > quint64(keys.size())) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::vector<quint64> bits((range + 63) / 64);
+    for (qint64 k : std::as_const(keys)) {
+        const quint64 at = quint64(k - first);
+        bits[at / 64] |= quint64(1) << (at % 64);
+    }
+    qint64 *out = keys.data();
+    for (size_t w = 0; w < bits.size(); ++w)
+        for (quint64 word = bits[w]; word; word &= word - 1)
+            *out++ = first + qint64(w * 64 + size_t(std::countr_zero(word)));
+}
+
 QVector<qint64> readSqlite(sqlite3 *handle, const QSqlDatabase &db, const QString &sql,
                            const QVariantList &values, qsizetype expected)
 {
@@ -79,6 +107,7 @@ QVector<qint64> readSqlite(sqlite3 *handle, const QSqlDatabase &db, const QStrin
         keys.append(sqlite3_column_int64(stmt, 0));
     if (rc != SQLITE_DONE)
         throw fail(rc);
+    sortKeys(keys);
     return keys;
 }
 
@@ -90,7 +119,7 @@ QVector<qint64> readKeys(const QSqlDatabase &db, const QString &sql, const QVari
     if (sqlite3 *handle = sqliteHandle(db))
         return readSqlite(handle, db, sql, values, expected);
     // One statement at a time: a forward-only result must be read to its end before the next runs.
-    QSqlQuery q = execute(db, sql, values);
+    QSqlQuery q = execute(db, sql + u" ORDER BY tv_id"_s, values);
     QVector<qint64> keys;
     keys.reserve(expected);
     while (q.next())

@@ -103,7 +103,6 @@ void TableCursor::takeSnapshot(const FilterExpression *expression)
         sql += u" WHERE "_s + w.where;
         values = w.values;
     }
-    sql += u" ORDER BY tv_id"_s;
     m_keys = readKeys(db, sql, values, m_keys.size()); // the last snapshot's size is a fair guess
 }
 
