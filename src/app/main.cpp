@@ -1,3 +1,4 @@
+#include "database.h"
 #include "look.h"
 #include "shell/startup.h"
 
@@ -8,7 +9,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the shell ends the run itself
     tavimor::applyLook(app);
-    auto program = tavimor::Program::start({app.arguments().mid(1), {}, true});
+    const QStringList args = app.arguments().mid(1);
+    tavimor::hidePasswordsInArguments(argc, argv); // read: the process list no longer shows them
+    auto program = tavimor::Program::start({args, {}, true});
     if (!program)
         return 1;
     const int code = QApplication::exec();

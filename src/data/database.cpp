@@ -1,5 +1,5 @@
 #include "database.h"
-
+#include "connection.h"
 #include "errors.h"
 
 #include <QDate>
@@ -12,12 +12,48 @@
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor {
+
+// The standard connection options an address may carry after "?" (sslmode=require and the
+// like), as libpq takes them: key='value'. A password given as an option goes where the
+// password goes.
+static QStringList connectionOptions(const QUrlQuery &query, const QString &shown, QString &password)
+{
+    static const QStringList known = {
+        u"sslmode"_s, u"sslcert"_s, u"sslkey"_s, u"sslrootcert"_s, u"sslcrl"_s, u"sslcrldir"_s,
+        u"sslpassword"_s, u"sslsni"_s, u"sslcompression"_s, u"requiressl"_s, u"ssl_min_protocol_version"_s,
+        u"ssl_max_protocol_version"_s, u"channel_binding"_s, u"gssencmode"_s, u"krbsrvname"_s,
+        u"gsslib"_s, u"require_auth"_s, u"passfile"_s, u"service"_s, u"application_name"_s,
+        u"fallback_application_name"_s, u"connect_timeout"_s, u"keepalives"_s, u"keepalives_idle"_s,
+        u"keepalives_interval"_s, u"keepalives_count"_s, u"tcp_user_timeout"_s, u"target_session_attrs"_s,
+        u"load_balance_hosts"_s, u"hostaddr"_s, u"options"_s, u"client_encoding"_s};
+    QStringList options;
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key == u"password"_s) {
+            password = value;
+            continue;
+        }
+        if (!known.contains(key))
+            throw DatabaseError(u"数据库地址 %1 中的连接选项“%2”不认识（可用的是 PostgreSQL 的标准连接选项，如 sslmode）。"_s
+                                    .arg(shown, key));
+        // The driver splits its options at ";".
+        if (value.contains(u';'))
+            throw DatabaseError(u"数据库地址 %1 中连接选项“%2”的值不能含有分号。"_s.arg(shown, key));
+        QString quoted = value;
+        quoted.replace(u"\\"_s, u"\\\\"_s).replace(u"'"_s, u"\\'"_s);
+        options << key + u"='"_s + quoted + u"'"_s;
+    }
+    return options;
+}
 
 DatabaseUrl DatabaseUrl::parse(const QString &url)
 {
@@ -36,6 +72,7 @@ DatabaseUrl DatabaseUrl::parse(const QString &url)
         d.dbname = u.path().mid(1);
         if (d.dbname.isEmpty())
             throw DatabaseError(u"数据库地址 %1 缺少数据库名（%2）。"_s.arg(redact(url), form));
+        d.options = connectionOptions(QUrlQuery(u), redact(url), d.password);
         return d;
     }
     if (url.isEmpty())
@@ -52,6 +89,16 @@ QString DatabaseUrl::display() const
     return u"postgresql://%1@%2:%3/%4"_s.arg(user, host).arg(port).arg(dbname);
 }
 
+// Where the user part of an address ends (its "@"), -1 when it has none: the last "@" before the
+// options, or else the last one of all.
+template <class Text, class Char>
+static qsizetype userInfoEnd(const Text &rest, Char question, Char atSign)
+{
+    const qsizetype options = rest.indexOf(question);
+    const qsizetype at = rest.lastIndexOf(atSign, options < 0 ? -1 : options);
+    return at >= 0 ? at : rest.lastIndexOf(atSign);
+}
+
 QString DatabaseUrl::redact(const QString &url)
 {
     static const QRegularExpression scheme(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
@@ -60,12 +107,13 @@ QString DatabaseUrl::redact(const QString &url)
         return url; // a file path holds no password
     QString rest = url.mid(m.capturedLength());
     // Parameters such as ?password=… go first.
-    static const QRegularExpression parameter(u"([?&;]\\s*password\\s*=)[^&;]*"_s,
+    static const QRegularExpression parameter(u"([?&;]\\s*(?:ssl)?password\\s*=)[^&;]*"_s,
                                               QRegularExpression::CaseInsensitiveOption);
     rest.replace(parameter, u"\\1***"_s);
     // Then the user part: everything up to the last "@" (a malformed password may hold "@" or
-    // "/"), of which only the user name before the first ":" stays.
-    const qsizetype at = rest.lastIndexOf(u'@');
+    // "/"), of which only the user name before the first ":" stays. An "@" among the options (a
+    // certificate's path) is not that one.
+    const qsizetype at = userInfoEnd(rest, u'?', u'@');
     if (at >= 0) {
         const QString userInfo = rest.left(at);
         const qsizetype colon = userInfo.indexOf(u':');
@@ -86,6 +134,37 @@ QString DatabaseUrl::redact(const QString &url)
             return m.captured() + rest.left(colon) + u":***"_s + rest.mid(end);
     }
     return m.captured() + rest;
+}
+
+void hidePasswordsInArguments(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        char *arg = argv[i];
+        char *rest = std::strstr(arg, "://");
+        if (!rest || std::strncmp(arg, "file:", 5) == 0)
+            continue;
+        rest += 3;
+        // user:password@, as redact() reads it; without "@", host:password where a port should be.
+        const QByteArray text(rest);
+        qsizetype end = userInfoEnd(text, '?', '@');
+        if (end < 0) {
+            end = qsizetype(std::strcspn(rest, "/?#"));
+            const QByteArray port = text.first(end);
+            const qsizetype colon = port.indexOf(':');
+            if (colon < 0 || std::all_of(port.begin() + colon + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                end = -1;
+        }
+        if (end >= 0) {
+            if (char *colon = static_cast<char *>(std::memchr(rest, ':', size_t(end))))
+                std::fill(colon + 1, rest + end, '*');
+        }
+        // ?password=… and ?sslpassword=…
+        for (char *p = std::strstr(rest, "password="); p; p = std::strstr(p + 1, "password=")) {
+            char *value = p + 9;
+            const size_t length = std::strcspn(value, "&;");
+            std::fill(value, value + length, '*');
+        }
+    }
 }
 
 QString defaultDatabasePath()
@@ -340,38 +419,44 @@ static QString actionOf(const QString &sql)
     return u"写入"_s;
 }
 
-static DatabaseError statementError(const QSqlDatabase &db, const QString &sql, const QSqlError &e)
+[[noreturn]] static void throwStatementError(const QSqlDatabase &db, const QString &sql, const QSqlError &e)
 {
-    return DatabaseError(databaseErrorText(actionOf(sql), describeDatabase(db), engineText(e)));
+    if (markLostIfBroken(db))
+        throw ConnectionLostError(lostConnectionText(actionOf(sql), describeDatabase(db), engineText(e)));
+    throw DatabaseError(databaseErrorText(actionOf(sql), describeDatabase(db), engineText(e)));
 }
 
 QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
+    if (isConnectionLost(db))
+        throw ConnectionLostError(lostConnectionText(actionOf(sql), describeDatabase(db), QString()));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (values.isEmpty()) {
         // Fixed text with nothing to bind (DDL, SET, CREATE DATABASE cannot be prepared everywhere).
         if (!q.exec(sql))
-            throw statementError(db, sql, q.lastError());
+            throwStatementError(db, sql, q.lastError());
         return q;
     }
     if (!q.prepare(sql))
-        throw statementError(db, sql, q.lastError());
+        throwStatementError(db, sql, q.lastError());
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec())
-        throw statementError(db, sql, q.lastError());
+        throwStatementError(db, sql, q.lastError());
     return q;
 }
 
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 {
+    if (isConnectionLost(db))
+        throw ConnectionLostError(lostConnectionText(u"写入"_s, describeDatabase(db), QString()));
     if (SqlDialect::of(db).engine() == Engine::SQLite) {
         QSqlQuery q(m_db);
         if (!q.exec(u"BEGIN IMMEDIATE"_s))
-            throw statementError(m_db, u"BEGIN"_s, q.lastError());
+            throwStatementError(m_db, u"BEGIN"_s, q.lastError());
     } else if (!m_db.transaction()) {
-        throw statementError(m_db, u"BEGIN"_s, m_db.lastError());
+        throwStatementError(m_db, u"BEGIN"_s, m_db.lastError());
     }
     m_open = true;
 }
@@ -395,9 +480,9 @@ void Transaction::commit()
     if (SqlDialect::of(m_db).engine() == Engine::SQLite) {
         QSqlQuery q(m_db);
         if (!q.exec(u"COMMIT"_s))
-            throw statementError(m_db, u"COMMIT"_s, q.lastError());
+            throwStatementError(m_db, u"COMMIT"_s, q.lastError());
     } else if (!m_db.commit()) {
-        throw statementError(m_db, u"COMMIT"_s, m_db.lastError());
+        throwStatementError(m_db, u"COMMIT"_s, m_db.lastError());
     }
     m_open = false;
 }

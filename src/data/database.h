@@ -14,7 +14,8 @@ namespace tavimor {
 enum class Engine { SQLite, PostgreSQL };
 
 // Where the database lives. The URL is a file path (SQLite) or
-// postgresql://user:password@host:port/dbname.
+// postgresql://user:password@host:port/dbname?option=value&…. Without a password (or a user) the
+// server's standard ways apply: PGPASSWORD / PGUSER and the password file ~/.pgpass (PGPASSFILE).
 struct DatabaseUrl {
     Engine engine = Engine::SQLite;
     QString path;     // SQLite file
@@ -23,6 +24,7 @@ struct DatabaseUrl {
     QString user;
     QString password;
     QString dbname;
+    QStringList options; // standard connection options of the address (?sslmode=…), key='value'
 
     static DatabaseUrl parse(const QString &url); // throws DatabaseError on a malformed URL
     QString display() const;                      // for messages; never shows the password
@@ -30,6 +32,10 @@ struct DatabaseUrl {
     // titles show of an address that may not parse.
     static QString redact(const QString &url);
 };
+
+// Overwrites in place the passwords of the addresses among a program's arguments, so that the
+// process list (ps, /proc/PID/cmdline) never shows them. Call once the arguments have been read.
+void hidePasswordsInArguments(int argc, char *argv[]);
 
 // ~/.local/share/客户管理系统数据库/jiajiao.db (honours XDG_DATA_HOME).
 QString defaultDatabasePath();
@@ -98,6 +104,15 @@ QString databaseErrorText(const QString &action, const QString &where, const QSt
 
 // The engine's own text of an error (driver and database text).
 QString engineText(const QSqlError &error);
+
+// A connection to a server that went away mid-session. The statement that finds it broken fails
+// with ConnectionLostError and marks it lost; every later statement on it fails at once the same
+// way (a grid painting its cells must not wait for a server) until reconnectLostConnections(),
+// which every command runs first, opens it again with the settings of its first opening. Nothing
+// of the program's own state is lost meanwhile: cursors keep their keys, filters, current rows
+// and pending edits in memory.
+void reconnectLostConnections(); // those of the calling thread; throws DatabaseError while unreachable
+bool isConnectionLost(const QSqlDatabase &db);
 
 // Runs a prepared statement with bound values; throws DatabaseError with databaseErrorText().
 QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});

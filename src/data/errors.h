@@ -31,6 +31,14 @@ private:
     Reason m_reason;
 };
 
+// Raised by a statement on a connection whose server went away (stopped, restarted, the network
+// broke). The connection stays lost until it is opened again (reconnectLostConnections()).
+class ConnectionLostError : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // A filter text that does not follow the filter grammar.
 class FilterError : public DatabaseError
 {

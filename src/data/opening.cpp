@@ -1,5 +1,6 @@
 // Opening a database: everything that can be wrong with a file or an address is found here, and
 // refused before a byte is written.
+#include "connection.h"
 #include "database.h"
 #include "errors.h"
 #include "schema.h"
@@ -200,6 +201,7 @@ void dropConnection(const QString &connectionName)
             db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+    forgetConnection(connectionName);
 }
 
 QSqlDatabase openSqlite(const DatabaseUrl &url, const QString &connectionName, OpenMode mode)
@@ -261,12 +263,14 @@ QSqlDatabase openServer(const DatabaseUrl &url, const QString &connectionName, O
     db.setUserName(url.user);
     db.setPassword(url.password);
     db.setDatabaseName(url.dbname);
-    db.setConnectOptions(u"connect_timeout=10"_s);
+    QStringList options = url.options;
+    if (!std::any_of(options.cbegin(), options.cend(),
+                     [](const QString &o) { return o.startsWith(u"connect_timeout="_s); }))
+        options << u"connect_timeout=10"_s;
+    db.setConnectOptions(options.join(u';'));
     if (!db.open())
         throw DatabaseError(databaseErrorText(u"连接"_s, where, engineText(db.lastError())));
-    execute(db, u"SET client_min_messages TO WARNING"_s);
-    if (mode == OpenMode::Check || mode == OpenMode::Inspect)
-        execute(db, u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"_s);
+    startServerSession(db, mode == OpenMode::Check || mode == OpenMode::Inspect);
     checkContents(db, where, mode);
     if (mode == OpenMode::Use || mode == OpenMode::Replace)
         checkServerWritable(db, where, mode);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database.h"
 #include "errors.h"
 #include "messages.h"
 
@@ -15,6 +16,7 @@ void reportCommandError(MessageService *messages, const QString &text);
 
 // Runs one command (a handler's body). An error of the database layer or any other standard
 // exception stops the command and is shown in the plain error report; the program goes on.
+// A lost connection to the server is opened again before the command runs.
 // Returns true when the command ran to its end.
 //
 //     connect(save_button, &QPushButton::clicked, this, [this] { runCommand(m_messages, [this] { save(); }); });
@@ -22,6 +24,9 @@ template <class F>
 bool runCommand(MessageService *messages, F &&command)
 {
     try {
+        // A connection whose server went away is opened again first: the command after the one
+        // that met the gap works as if nothing had happened.
+        reconnectLostConnections();
         std::forward<F>(command)();
         return true;
     } catch (const DatabaseError &e) {

@@ -87,6 +87,8 @@ private slots:
     void newerVersionRefused();
     void addressesWithoutPassword_data();
     void addressesWithoutPassword();
+    void connectionOptions_data();
+    void connectionOptions();
     void statementErrorsSayWhatAndWhere_data();
     void statementErrorsSayWhatAndWhere();
 };
@@ -301,6 +303,10 @@ void TestOpening::addressesWithoutPassword_data()
                                     << u"postgresql://server:***/tavimor"_s;
     QTest::newRow("password parameter") << u"postgresql://server/tavimor?sslmode=require&password=%1"_s
                                         << u"postgresql://server/tavimor?sslmode=require&password=***"_s;
+    QTest::newRow("client key password") << u"postgresql://agency@server/tavimor?sslpassword=%1&sslmode=verify-full"_s
+                                         << u"postgresql://agency@server/tavimor?sslpassword=***&sslmode=verify-full"_s;
+    QTest::newRow("password and option") << u"postgresql://agency:%1@server/tavimor?sslrootcert=/etc/a@b.crt"_s
+                                         << u"postgresql://agency@server/tavimor?sslrootcert=/etc/a@b.crt"_s;
     QTest::newRow("unclosed bracket")
         << u"postgresql://agency:%1@[::1:5432/tavimor"_s << u"postgresql://agency@[::1:5432/tavimor"_s;
     QTest::newRow("file path with at sign") << u"/home/a@b/%1.db"_s << u"/home/a@b/%1.db"_s;
@@ -312,12 +318,58 @@ void TestOpening::addressesWithoutPassword()
     QFETCH(QString, shown);
     address = address.arg(kPassword);
     QCOMPARE(DatabaseUrl::redact(address), shown.contains(u"%1"_s) ? shown.arg(kPassword) : shown);
-    if (!address.startsWith(u"postgres"_s))
+    // The process list: the argument is overwritten in place, same length, the rest kept.
+    QByteArray argument = address.toUtf8();
+    char program[] = "tavimor";
+    char *argv[] = {program, argument.data(), nullptr};
+    hidePasswordsInArguments(2, argv);
+    QCOMPARE(argument.size(), address.toUtf8().size());
+    if (!address.startsWith(u"postgres"_s)) {
+        QCOMPARE(QString::fromUtf8(argument), address);
         return;
+    }
+    QVERIFY2(!argument.contains(kPassword.toUtf8()), argument.constData());
+    QVERIFY2(argument.contains("/tavimor"), argument.constData());
     // Whatever goes wrong with it, no message shows the password.
     const QString message = programOpening(address);
     QVERIFY(!message.isEmpty());
     QVERIFY2(!message.contains(kPassword), qPrintable(message));
+}
+
+void TestOpening::connectionOptions_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("applicationName"); // empty: refused
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("passed on") << u"?sslmode=disable&application_name=desk%202"_s << u"desk 2"_s << QString();
+    QTest::newRow("quote in a value") << u"?application_name=it's"_s << u"it's"_s << QString();
+    QTest::newRow("unknown option") << u"?colour=blue"_s << QString() << u"“colour”不认识"_s;
+    QTest::newRow("semicolon") << u"?application_name=a;host=elsewhere"_s << QString() << u"分号"_s;
+    // The test server speaks no SSL: a desk that insists is refused, never silently unencrypted.
+    QTest::newRow("ssl required") << u"?sslmode=require"_s << QString() << u"SSL"_s;
+}
+
+void TestOpening::connectionOptions()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, applicationName);
+    QFETCH(QString, refusal);
+    if (qEnvironmentVariableIsEmpty("TAVIMOR_TEST_PG"))
+        QSKIP("needs TAVIMOR_TEST_PG");
+    TestDatabase db(TestDatabase::Engine::PostgreSQL);
+    const QString url = db.url() + options;
+    const QString conn = u"options"_s;
+    try {
+        QSqlQuery q = execute(openDatabase(url, conn), u"SELECT current_setting('application_name')"_s);
+        QVERIFY2(!applicationName.isEmpty(), "opened although refused");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), applicationName);
+    } catch (const DatabaseError &e) {
+        QVERIFY2(!refusal.isEmpty() && e.message().contains(refusal), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(u"tavimor:"_s + DatabaseUrl::parse(db.url()).password + u"@"_s),
+                 qPrintable(e.message()));
+    }
+    closeDatabase(conn);
 }
 
 void TestOpening::statementErrorsSayWhatAndWhere_data()

@@ -46,6 +46,7 @@ int main(int argc, char *argv[])
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(u"tavimor-db"_s);
     QStringList args = QCoreApplication::arguments().mid(1);
+    hidePasswordsInArguments(argc, argv); // read: the process list no longer shows them
 
     if (args.isEmpty()) {
         err() << generalUsage();

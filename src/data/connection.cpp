@@ -1,0 +1,123 @@
+// Connections whose server went away, and opening them again.
+#include "connection.h"
+
+#include "database.h"
+#include "errors.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QThread>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tavimor {
+
+namespace {
+
+constexpr char kReadOnlyProperty[] = "tavimorReadOnly";
+
+// The lost connections by name, with the thread that owns each (a connection is only ever used,
+// and so only reopened, by its own thread). The count lets every command pass at once when none
+// is lost.
+std::atomic<int> g_lostCount{0};
+QMutex g_mutex;
+QHash<QString, Qt::HANDLE> g_lost;
+
+bool serverGone(const QSqlDatabase &db)
+{
+    if (!db.isValid() || db.driverName() != u"QPSQL"_s)
+        return false;
+    const QVariant handle = db.driver()->handle();
+    // The driver names the type by libpq's struct (pg_conn*) or its typedef (PGconn*).
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return false;
+    PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    return conn && PQstatus(conn) == CONNECTION_BAD;
+}
+
+} // namespace
+
+void forgetConnection(const QString &connectionName)
+{
+    QMutexLocker lock(&g_mutex);
+    if (g_lost.remove(connectionName))
+        --g_lostCount;
+}
+
+void startServerSession(const QSqlDatabase &db, bool readOnly)
+{
+    db.driver()->setProperty(kReadOnlyProperty, readOnly);
+    execute(db, u"SET client_min_messages TO WARNING"_s);
+    if (readOnly)
+        execute(db, u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"_s);
+}
+
+bool markLostIfBroken(const QSqlDatabase &db)
+{
+    if (!serverGone(db))
+        return false;
+    QMutexLocker lock(&g_mutex);
+    if (!g_lost.contains(db.connectionName())) {
+        g_lost.insert(db.connectionName(), QThread::currentThreadId());
+        ++g_lostCount;
+    }
+    return true;
+}
+
+bool isConnectionLost(const QSqlDatabase &db)
+{
+    if (g_lostCount.load(std::memory_order_relaxed) == 0)
+        return false;
+    QMutexLocker lock(&g_mutex);
+    return g_lost.contains(db.connectionName());
+}
+
+QString lostConnectionText(const QString &action, const QString &where, const QString &engineMessage)
+{
+    QString text = u"无法%1数据库 %2：与数据库服务器的连接断开了（服务器可能停止或重新启动了，也可能是网络断了）。"
+                   "您输入的内容没有丢失；服务器恢复后再操作一次，本系统会自动重新连接。"_s.arg(action, where);
+    if (!engineMessage.trimmed().isEmpty())
+        text += u"（数据库引擎的信息：%1）"_s.arg(engineMessage.trimmed().left(2000));
+    return text;
+}
+
+void reconnectLostConnections()
+{
+    if (g_lostCount.load(std::memory_order_relaxed) == 0)
+        return;
+    QStringList mine;
+    {
+        QMutexLocker lock(&g_mutex);
+        for (auto it = g_lost.cbegin(); it != g_lost.cend(); ++it)
+            if (it.value() == QThread::currentThreadId())
+                mine << it.key();
+    }
+    for (const QString &name : std::as_const(mine)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.isValid()) { // closed and removed meanwhile
+            forgetConnection(name);
+            continue;
+        }
+        const QString where = describeDatabase(db);
+        db.close();
+        if (!db.open())
+            throw ConnectionLostError(databaseErrorText(u"重新连接"_s, where, engineText(db.lastError())));
+        forgetConnection(name);
+        try {
+            startServerSession(db, db.driver()->property(kReadOnlyProperty).toBool());
+        } catch (const DatabaseError &) {
+            markLostIfBroken(db);
+            throw;
+        }
+    }
+}
+
+} // namespace tavimor

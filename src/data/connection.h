@@ -1,0 +1,25 @@
+#pragma once
+
+// The data layer's own side of connections to a server: the settings every session starts with,
+// and finding a connection whose server went away. reconnectLostConnections() is in database.h.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tavimor {
+
+// What every session on a PostgreSQL server starts with, at the first opening and at every
+// reconnection: quiet notices, and nothing written when the opening was for reading only.
+void startServerSession(const QSqlDatabase &db, bool readOnly);
+
+// After a failed statement: whether the connection's server is gone. A connection found so is
+// marked lost (see reconnectLostConnections()).
+bool markLostIfBroken(const QSqlDatabase &db);
+
+// A connection closed and removed is no longer lost.
+void forgetConnection(const QString &connectionName);
+
+// The sentence of a statement that failed because the connection is lost.
+QString lostConnectionText(const QString &action, const QString &where, const QString &engineMessage);
+
+} // namespace tavimor

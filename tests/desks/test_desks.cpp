@@ -1,0 +1,489 @@
+// Several desks on one database: separate processes of this program saving at once, changing the
+// same row, and a server that goes away and comes back in the middle of a session.
+//
+// The desks are this test program started again with "--desk …" (see runDesk): each opens the
+// data module and the student editor on the database and saves through the editor's own button.
+#include "database.h"
+#include "dbcontrols.h"
+#include "dm.h"
+#include "errors.h"
+#include "dmfixture.h"
+#include "students/editstu_form.h"
+#include "scriptedmessages.h"
+#include "testdb.h"
+#include "typing.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tavimor;
+using namespace tavimor::test;
+using State = TableCursor::State;
+
+namespace {
+
+const QString kStudents = u"客户资料表"_s;
+
+// ------------------------------------------------------------------------- one desk (a child)
+
+// The fields a new student needs, distinct for every desk and row (no duplicate question).
+void fillNewStudent(TableCursor *students, const QString &desk, int i)
+{
+    students->setValue(u"学生姓名"_s, u"%1桌学生%2"_s.arg(desk).arg(i));
+    students->setValue(u"性别"_s, u"男"_s);
+    students->setValue(u"年级"_s, u"初一"_s);
+    students->setValue(u"联系电话"_s, u"139%1%2"_s.arg(desk.back().unicode() % 1000, 3, 10, QChar(u'0'))
+                                          .arg(i, 5, 10, QChar(u'0')));
+    students->setValue(u"家庭住址"_s, u"人民路%1号"_s.arg(i));
+    students->setValue(u"价格要求"_s, u"20元/小时"_s);
+    students->setValue(u"学校"_s, desk);
+}
+
+// Prints what the editor said since the last call; returns whether it said anything.
+bool reportMessages(ScriptedMessages &messages, QTextStream &out)
+{
+    const bool said = !messages.shown().isEmpty();
+    for (const auto &m : messages.shown())
+        out << "message: " << QString(m.text).replace(u'\n', u' ') << Qt::endl;
+    messages.clear();
+    return said;
+}
+
+// --desk add URL COUNT NAME: saves COUNT new students through the editor, one by one.
+// --desk change URL NUMBER SCHOOL: changes the school of student NUMBER through the editor.
+// Prints "saved=N refused=M" last; every message the editor showed is printed before it.
+int runDesk(const QStringList &args)
+{
+    QTextStream out(stdout);
+    if (args.size() != 4)
+        return 2;
+    const QString what = args.at(0);
+    auto scripted = std::make_unique<ScriptedMessages>();
+    ScriptedMessages &messages = *scripted;
+    std::unique_ptr<TDM> dm;
+    try {
+        dm = std::make_unique<TDM>(args.at(1), std::move(scripted));
+    } catch (const DatabaseError &e) {
+        out << "message: " << e.message() << Qt::endl;
+        return 1;
+    }
+    Teditstu_form editor(*dm);
+    TableCursor *students = dm->stu_table;
+    int saved = 0;
+    int refused = 0;
+    auto saveOnce = [&] {
+        QTest::mouseClick(editor.save_button, Qt::LeftButton);
+        if (reportMessages(messages, out)) {
+            ++refused;
+            students->cancel();
+            editor.hide();
+        } else {
+            ++saved;
+        }
+    };
+    if (what == u"add"_s) {
+        const int count = args.at(2).toInt();
+        for (int i = 0; i < count; ++i) {
+            students->append();
+            editor.prepareForAdd();
+            editor.show();
+            fillNewStudent(students, args.at(3), i);
+            saveOnce();
+        }
+    } else if (what == u"change"_s) {
+        students->setFilter(u"编号='%1'"_s.arg(args.at(2)));
+        students->setFiltered(true);
+        if (students->isEmpty())
+            return 1;
+        students->edit();
+        editor.prepareForChange();
+        editor.show();
+        editor.school_dbedit->selectAll();
+        typeText(editor.school_dbedit, args.at(3));
+        saveOnce();
+    } else {
+        return 2;
+    }
+    out << "saved=" << saved << " refused=" << refused << Qt::endl;
+    return 0;
+}
+
+// ------------------------------------------------------------------------- the test's side
+
+QString thisProgram()
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+QProcess *startDesk(const QStringList &args, QObject *parent)
+{
+    auto *p = new QProcess(parent);
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(thisProgram(), QStringList{u"--desk"_s} + args);
+    return p;
+}
+
+// Waits for a desk; returns its output (fails the test when it did not end well).
+QString finish(QProcess *desk)
+{
+    if (!desk->waitForFinished(600000))
+        desk->kill();
+    const QString output = QString::fromUtf8(desk->readAll());
+    if (desk->exitStatus() != QProcess::NormalExit || desk->exitCode() != 0)
+        return u"FAILED (%1): %2"_s.arg(desk->exitCode()).arg(output);
+    return output;
+}
+
+int count(const TestDatabase &db, const QString &where = QString(), const QVariantList &values = {})
+{
+    return db.scalar(u"SELECT count(*) FROM \"客户资料表\""_s + (where.isEmpty() ? QString() : u" WHERE "_s + where),
+                     values)
+        .toInt();
+}
+
+// A PostgreSQL cluster of the test's own, which it may stop and start: the server of the tests may
+// not go away under the other test programs. It asks for a password.
+class OwnCluster
+{
+public:
+    static constexpr const char *kPassword = "desk-pw";
+
+    OwnCluster()
+    {
+        m_ok = run(u"start"_s, &m_url);
+    }
+    ~OwnCluster() { run(u"stop"_s); }
+    bool ok() const { return m_ok; }
+    QString url() const { return m_url; }
+    bool halt() { return run(u"halt"_s); }
+    bool resume() { return run(u"resume"_s); }
+
+private:
+    bool run(const QString &command, QString *output = nullptr)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PG_TEST_PASSWORD"_s, QString::fromLatin1(kPassword));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TAVIMOR_SOURCE_DIR "/tools/pg-test-cluster"), {command, m_dir.path()});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+            qWarning("pg-test-cluster %s: %s", qPrintable(command), p.readAllStandardError().constData());
+            return false;
+        }
+        if (output)
+            *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_url;
+    bool m_ok = false;
+};
+
+// Makes TestDatabase create its databases on another server while it lives.
+class ServerForTestDatabases
+{
+public:
+    explicit ServerForTestDatabases(const QString &url) : m_saved(qgetenv("TAVIMOR_TEST_PG"))
+    {
+        qputenv("TAVIMOR_TEST_PG", url.toUtf8());
+    }
+    ~ServerForTestDatabases() { qputenv("TAVIMOR_TEST_PG", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
+
+} // namespace
+
+class TestDesks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fourDesksAddAtOnce_data();
+    void fourDesksAddAtOnce();
+    void twoDesksChangeOneRow_data();
+    void twoDesksChangeOneRow();
+    void busyBeyondTheTimeout();
+    void serverRestartCostsOneMessage();
+    void passwordFromTheStandardPlaces();
+    void passwordNotInTheProcessList();
+};
+
+void TestDesks::fourDesksAddAtOnce_data()
+{
+    QTest::addColumn<TestDatabase::Engine>("engine");
+    for (TestDatabase::Engine e : TestDatabase::engines())
+        QTest::newRow(qPrintable(TestDatabase::engineName(e))) << e;
+}
+
+void TestDesks::fourDesksAddAtOnce()
+{
+    QFETCH(TestDatabase::Engine, engine);
+    TestDatabase db(engine);
+    const int before = count(db);
+    const qint64 counterBefore = db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\"='S'"_s).toLongLong();
+    constexpr int kDesks = 4;
+    constexpr int kEach = 500;
+    QList<QProcess *> desks;
+    for (int d = 0; d < kDesks; ++d)
+        desks << startDesk({u"add"_s, db.url(), QString::number(kEach), u"D%1"_s.arg(d)}, this);
+    int saved = 0;
+    for (int d = 0; d < kDesks; ++d) {
+        const QString output = finish(desks.at(d));
+        // A busy database is waited for: no desk is refused anything.
+        QVERIFY2(output.trimmed().endsWith(u"saved=%1 refused=0"_s.arg(kEach)), qPrintable(output));
+        saved += kEach;
+        QCOMPARE(count(db, u"\"学校\"=?"_s, {u"D%1"_s.arg(d)}), kEach);
+    }
+    QCOMPARE(count(db), before + saved);
+    // Every number unique, none missing, the counter at the largest.
+    const QString numbers = u"SELECT count(DISTINCT \"编号\"), min(CAST(\"编号\" AS INTEGER)), "
+                            "max(CAST(\"编号\" AS INTEGER)) FROM \"客户资料表\" WHERE \"学校\" LIKE 'D_'"_s;
+    QCOMPARE(db.scalar(numbers).toInt(), saved);
+    QSqlDatabase check = openDatabase(db.url(), u"check"_s, OpenMode::Check);
+    {
+        QSqlQuery q = execute(check, numbers);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toLongLong(), counterBefore + 1);
+        QCOMPARE(q.value(2).toLongLong(), counterBefore + saved);
+    }
+    closeDatabase(u"check"_s);
+    QCOMPARE(db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\"='S'"_s).toLongLong(), counterBefore + saved);
+}
+
+void TestDesks::twoDesksChangeOneRow_data()
+{
+    fourDesksAddAtOnce_data();
+}
+
+void TestDesks::twoDesksChangeOneRow()
+{
+    QFETCH(TestDatabase::Engine, engine);
+    DataModuleFixture f(engine);
+    TableCursor *students = f.dm->stu_table;
+    // One student, written by a desk of its own.
+    const QString added = finish(startDesk({u"add"_s, f.db->url(), u"1"_s, u"甲"_s}, this));
+    QVERIFY2(added.contains(u"saved=1 refused=0"_s), qPrintable(added));
+    students->refresh();
+    QCOMPARE(students->recordCount(), 1);
+    const QString number = students->value(u"编号"_s).toString();
+
+    // This desk opens it and types; meanwhile the other desk changes it and saves.
+    Teditstu_form editor(*f.dm);
+    students->edit();
+    editor.prepareForChange();
+    editor.show();
+    editor.school_dbedit->selectAll();
+    typeText(editor.school_dbedit, u"本桌写的学校"_s);
+    const QString other = finish(startDesk({u"change"_s, f.db->url(), number, u"对方写的学校"_s}, this));
+    QVERIFY2(other.contains(u"saved=1 refused=0"_s), qPrintable(other));
+
+    QTest::mouseClick(editor.save_button, Qt::LeftButton);
+    QCOMPARE(f.messages->shown().size(), 1);
+    QVERIFY2(f.messages->lastText().contains(u"已被其他用户修改"_s), qPrintable(f.messages->lastText()));
+    // The first change stays; this desk keeps what it typed, in the open editor.
+    QCOMPARE(f.db->scalar(u"SELECT \"学校\" FROM \"客户资料表\" WHERE \"编号\"=?"_s, {number}).toString(),
+             u"对方写的学校"_s);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(students->state(), State::Edit);
+    QCOMPARE(editor.school_dbedit->text(), u"本桌写的学校"_s);
+}
+
+void TestDesks::busyBeyondTheTimeout()
+{
+    DataModuleFixture f(TestDatabase::Engine::SQLite);
+    Teditstu_form editor(*f.dm);
+    TableCursor *students = f.dm->stu_table;
+    students->append();
+    editor.prepareForAdd();
+    editor.show();
+    fillNewStudent(students, u"忙"_s, 1);
+    {
+        // Another program holds the write lock for longer than the program waits.
+        QSqlDatabase other = openDatabase(f.db->url(), u"other"_s);
+        execute(other, u"BEGIN IMMEDIATE"_s);
+        QTest::mouseClick(editor.save_button, Qt::LeftButton);
+        execute(other, u"ROLLBACK"_s);
+    }
+    closeDatabase(u"other"_s);
+    QCOMPARE(f.messages->shown().size(), 1);
+    QVERIFY2(f.messages->lastText().contains(u"锁定"_s), qPrintable(f.messages->lastText()));
+    QVERIFY(editor.isVisible());
+    QCOMPARE(students->state(), State::Insert);
+    QCOMPARE(students->value(u"学生姓名"_s).toString(), u"忙桌学生1"_s);
+    // Once the other program is done, saving again works.
+    f.messages->clear();
+    QTest::mouseClick(editor.save_button, Qt::LeftButton);
+    QVERIFY2(f.messages->shown().isEmpty(), qPrintable(f.messages->lastText()));
+    QCOMPARE(count(*f.db, u"\"学生姓名\"=?"_s, {u"忙桌学生1"_s}), 1);
+}
+
+void TestDesks::serverRestartCostsOneMessage()
+{
+    OwnCluster cluster;
+    if (!cluster.ok())
+        QSKIP("no PostgreSQL server binaries to start a cluster of the test's own");
+    std::unique_ptr<DataModuleFixture> f;
+    {
+        ServerForTestDatabases server(cluster.url());
+        f = std::make_unique<DataModuleFixture>(TestDatabase::Engine::PostgreSQL);
+    }
+    TableCursor *students = f->dm->stu_table;
+    for (const QString &name : {u"甲"_s, u"乙"_s, u"丙"_s}) {
+        students->append();
+        fillNewStudent(students, name, 1);
+        students->setValue(u"编号"_s, QString::number(students->recordCount()));
+        students->post();
+    }
+    // A search is in force, and the editor is open on its row with something typed.
+    students->setFilter(u"学校='乙'"_s);
+    students->setFiltered(true);
+    QCOMPARE(students->recordCount(), 1);
+    Teditstu_form editor(*f->dm);
+    students->edit();
+    editor.prepareForChange();
+    editor.show();
+    editor.school_dbedit->selectAll();
+    typeText(editor.school_dbedit, u"新学校"_s);
+    const QString typed = editor.school_dbedit->text();
+
+    QVERIFY(cluster.halt());
+    // The save that meets the gap, and one while the server is still away: a clear message each,
+    // nothing typed is lost.
+    for (const QString &said : {u"连接断开了"_s, u"连不上数据库服务器"_s}) {
+        f->messages->clear();
+        QTest::mouseClick(editor.save_button, Qt::LeftButton);
+        QCOMPARE(f->messages->shown().size(), 1);
+        QVERIFY2(f->messages->lastText().contains(said), qPrintable(f->messages->lastText()));
+        QVERIFY2(!f->messages->lastText().contains(QString::fromLatin1(OwnCluster::kPassword)),
+                 qPrintable(f->messages->lastText()));
+        QVERIFY(editor.isVisible());
+        QCOMPARE(students->state(), State::Edit);
+        QCOMPARE(editor.school_dbedit->text(), typed);
+    }
+
+    // The server is back: the next save works without restarting anything, and the search holds.
+    QVERIFY(cluster.resume());
+    f->messages->clear();
+    QTest::mouseClick(editor.save_button, Qt::LeftButton);
+    QVERIFY2(f->messages->shown().isEmpty(), qPrintable(f->messages->lastText()));
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(f->db->scalar(u"SELECT count(*) FROM \"客户资料表\" WHERE \"学校\"=?"_s, {typed}).toInt(), 1);
+    QVERIFY(students->isFiltered());
+    QCOMPARE(students->filter(), u"学校='乙'"_s);
+    students->refresh();
+    QCOMPARE(students->recordCount(), 0); // the one row found no longer has that school
+    students->setFiltered(false);
+    QCOMPARE(students->recordCount(), 3);
+    f.reset();
+}
+
+void TestDesks::passwordFromTheStandardPlaces()
+{
+    OwnCluster cluster;
+    if (!cluster.ok())
+        QSKIP("no PostgreSQL server binaries to start a cluster of the test's own");
+    const DatabaseUrl full = DatabaseUrl::parse(cluster.url());
+    const QString withoutPassword = u"postgresql://%1@%2:%3/%4"_s.arg(full.user, full.host).arg(full.port).arg(full.dbname);
+    QTemporaryDir dir;
+    const QString passfile = dir.filePath(u"pgpass"_s);
+    {
+        QFile f(passfile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(u"%1:%2:*:%3:%4\n"_s.arg(full.host).arg(full.port).arg(full.user, full.password).toUtf8());
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    const QByteArray savedPassword = qgetenv("PGPASSWORD");
+    const QByteArray savedFile = qgetenv("PGPASSFILE");
+    qunsetenv("PGPASSWORD");
+    struct Case {
+        QByteArray passfile;
+        QByteArray password;
+        bool opens;
+    };
+    const QList<Case> cases = {{QFile::encodeName(passfile), {}, true},
+                               {{}, QByteArray(OwnCluster::kPassword), true},
+                               {QFile::encodeName(dir.filePath(u"none"_s)), {}, false}};
+    for (const Case &c : cases) {
+        qputenv("PGPASSFILE", c.passfile);
+        if (c.password.isEmpty())
+            qunsetenv("PGPASSWORD");
+        else
+            qputenv("PGPASSWORD", c.password);
+        QString failure;
+        try {
+            QSqlQuery q = execute(openDatabase(withoutPassword, u"pgpass"_s, OpenMode::Replace), u"SELECT 1"_s);
+        } catch (const DatabaseError &e) {
+            failure = e.message();
+        }
+        closeDatabase(u"pgpass"_s);
+        QVERIFY2(failure.isEmpty() == c.opens, qPrintable(failure));
+        if (!c.opens)
+            QVERIFY2(failure.contains(u"服务器拒绝登录"_s), qPrintable(failure));
+    }
+    qputenv("PGPASSWORD", savedPassword);
+    qputenv("PGPASSFILE", savedFile);
+}
+
+void TestDesks::passwordNotInTheProcessList()
+{
+    // A server that takes the connection and never answers: both programs wait for it a while.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString secret = u"desk-secret-9"_s;
+    const QString where = u"127.0.0.1:%1/tavimor"_s.arg(silent.serverPort());
+    const QString address = u"postgresql://desk:%1@%2"_s.arg(secret, where);
+    struct Program {
+        QString name;
+        QStringList args;
+    };
+    const QList<Program> programs = {{u"tavimor"_s, {u"--database"_s, address}},
+                                     {u"tavimor-db"_s, {u"verify"_s, u"--database"_s, address}}};
+    for (const Program &program : programs) {
+        QProcess p;
+        p.start(qEnvironmentVariable("TAVIMOR_BIN_DIR") + u"/"_s + program.name, program.args);
+        QVERIFY2(p.waitForStarted(), qPrintable(program.name));
+        QByteArray commandLine;
+        bool hidden = false;
+        for (int i = 0; i < 200 && !hidden && p.state() == QProcess::Running; ++i) {
+            QFile f(u"/proc/%1/cmdline"_s.arg(p.processId()));
+            if (f.open(QIODevice::ReadOnly))
+                commandLine = f.readAll();
+            hidden = commandLine.contains(where.toUtf8()) && !commandLine.contains(secret.toUtf8());
+            if (!hidden)
+                QTest::qWait(25);
+        }
+        p.kill();
+        p.waitForFinished();
+        QVERIFY2(hidden, qPrintable(program.name + u": "_s + QString::fromUtf8(commandLine.replace('\0', ' '))));
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && std::strcmp(argv[1], "--desk") == 0) {
+        QApplication app(argc, argv);
+        return runDesk(QCoreApplication::arguments().mid(2));
+    }
+    QApplication app(argc, argv);
+    TestDesks test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_desks.moc"
