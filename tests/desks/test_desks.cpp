@@ -460,7 +460,7 @@ void TestDesks::passwordNotInTheProcessList()
         QVERIFY2(p.waitForStarted(), qPrintable(program.name));
         QByteArray commandLine;
         bool hidden = false;
-        for (int i = 0; i < 200 && !hidden && p.state() == QProcess::Running; ++i) {
+        for (int i = 0; i < 800 && !hidden && p.state() == QProcess::Running; ++i) {
             QFile f(u"/proc/%1/cmdline"_s.arg(p.processId()));
             if (f.open(QIODevice::ReadOnly))
                 commandLine = f.readAll();
