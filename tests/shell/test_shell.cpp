@@ -5,6 +5,7 @@
 #include "dbcontrols.h"
 #include "dbgrid.h"
 #include "dm.h"
+#include "history.h"
 #include "shell/login_form.h"
 #include "shell/main_form.h"
 #include "shell/startup.h"
@@ -221,7 +222,7 @@ void TestShell::startUpOrder()
                             u"backup_form"_s, u"setteagrade_form"_s, u"setstugrade_form"_s, u"setzhichen_form"_s,
                             u"setsubject_form"_s, u"setusers_form"_s, u"quanxian_form"_s, u"setsuperuser_form"_s,
                             u"setcompany_form"_s, u"tuiguangyuan_form"_s, u"guwen_form"_s, u"aboutus_form"_s,
-                            u"match_form"_s, u"supplydemand_form"_s};
+                            u"match_form"_s, u"supplydemand_form"_s, u"history_form"_s};
     int last = -1;
     for (const QString &w : order) {
         const int at = int(fixed.indexOf(w));
@@ -338,6 +339,8 @@ void TestShell::login()
         QVERIFY(m_msg->shown().isEmpty());
         QCOMPARE(login_form->failedAttempts(), 0);
         QCOMPARE(main_form->currentUser(), user);
+        // Saves from now on are written to the change history under this name.
+        QCOMPARE(historyUser(TDM::kConnectionName), user);
         // The user table is left filtered to the logged-in row.
         QVERIFY(DM->user_table->isFiltered());
         const int sameName = m_db->scalar(u"SELECT count(*) FROM \"用户\" WHERE \"用户名\" = ?"_s, {user}).toInt();
