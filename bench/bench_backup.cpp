@@ -1,4 +1,4 @@
-// bench_backup --database FILE [--repeat N] [--levels FROM-TO] [--sample MB] [--only PART]
+// bench_backup --database FILE [--repeat N] [--levels FROM-TO] [--sample MB] [--only PART,…]
 //
 // The backup component on a large SQLite database (made with `tavimor-db demo`), on a copy of it in
 // a temporary folder, against the zstd command in the same run:
@@ -8,9 +8,12 @@
 //                  the file (default 64 MB in 16 pieces spread over it), with the time the whole
 //                  file would take: what "最大压缩比" is chosen from
 //   incremental  - after adding 1,000 students: the incremental archive against the full one
-// --only runs one part: fastest, levels, zstd or incremental. The last line (of a whole run) is
+// --only runs the parts named, joined by commas: fastest, levels, zstd, incremental. The last
+// line (of a whole run) is
 //   fastest_ratio=… incremental_ratio=…   (goals: >= 0.80 and <= 0.05)
+// followed by a line per measure of the parts run.
 #include "backup.h"
+#include "benchkit.h"
 #include "database.h"
 #include "errors.h"
 #include "schema.h"
@@ -34,6 +37,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
 using namespace tavimor::backup;
+using tavimor::bench::median;
 
 namespace
 {
@@ -50,13 +54,6 @@ double seconds(const std::function<void()> &f)
     t.start();
     f();
     return double(t.nsecsElapsed()) / 1e9;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
 }
 
 double mb(qint64 bytes)
@@ -155,11 +152,14 @@ int main(int argc, char *argv[])
     };
     const int repeat = std::max(1, option(u"--repeat"_s, u"3"_s).toInt());
     const QStringList levels = option(u"--levels"_s, u"9-19"_s).split(u'-');
-    const QString only = option(u"--only"_s, QString());
-    const auto part = [&](const char *name) { return only.isEmpty() || only == QLatin1StringView(name); };
+    const QStringList only = option(u"--only"_s, QString()).split(u',', Qt::SkipEmptyParts);
+    const auto part = [&](const char *name) {
+        return only.isEmpty() || only.contains(QLatin1StringView(name));
+    };
     const qint64 sampleBytes = std::max<qint64>(1, option(u"--sample"_s, u"64"_s).toLongLong()) << 20;
     if (!args.contains(u"--database"_s) || levels.size() != 2) {
-        QTextStream(stderr) << "usage: bench_backup --database FILE [--repeat N] [--levels FROM-TO]\n";
+        QTextStream(stderr)
+            << "usage: bench_backup --database FILE [--repeat N] [--levels FROM-TO] [--only PART,…]\n";
         return 2;
     }
 
@@ -257,6 +257,10 @@ int main(int argc, char *argv[])
         }
         out() << qSetRealNumberPrecision(2) << "fastest_ratio=" << fastestRatio << qSetRealNumberPrecision(5)
               << " incremental_ratio=" << incrementalRatio << Qt::endl;
+        if (part("fastest"))
+            bench::measure("backup_fastest", fastestRatio, 0.8, bench::Goal::AtLeast);
+        if (part("incremental"))
+            bench::measure("backup_incremental", incrementalRatio, 0.05);
     } catch (const DatabaseError &e) {
         QTextStream(stderr) << "bench_backup: " << e.message() << Qt::endl;
         return 1;

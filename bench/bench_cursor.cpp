@@ -5,8 +5,9 @@
 //   open   - snapshot, exact count and first page  vs  select tv_id … order by tv_id
 //   last   - walking to the last row and reading it
 //   filter - a search filter switched on             vs  the same WHERE
-// and the memory the open cursor holds. The last line is
+// and the memory the open cursor holds. Then the summary line
 //   open_ratio=… filter_ratio=… cursor_mb=…
+// and a line per measure with its goal: open <= 1.0, filter <= 1.2, cursor memory <= 32 MB.
 #include "benchkit.h"
 #include "database.h"
 #include "errors.h"
@@ -127,6 +128,9 @@ int main(int argc, char *argv[])
               << estimateMb << " MB)\n";
         out() << qSetRealNumberPrecision(2) << "open_ratio=" << openRatio << " filter_ratio=" << filterRatio
               << " cursor_mb=" << qSetRealNumberPrecision(1) << cursorMb << Qt::endl;
+        bench::measure("open_register", openRatio, 1.0);
+        bench::measure("filter_register", filterRatio, 1.2);
+        bench::measure("cursor_mb", cursorMb, 32);
     } catch (const DatabaseError &e) {
         QTextStream(stderr) << "bench_cursor: " << e.message() << Qt::endl;
         return 1;

@@ -5,9 +5,10 @@
 // teaching record for every tenth, against the sqlite3 command reading the same columns of every
 // teacher from the same file in the same run. Then the supply and demand counts over M students
 // (default 1,000,000) and those teachers against sqlite3 reading the columns they need. The
-// median of R runs counts. The last two lines are
+// median of R runs counts. Then the summary lines
 //   teachers=N rank_ms=… sqlite3_ms=… rank_ratio=…
 //   students=M supply_ms=… sqlite3_ms=… supply_ratio=…
+// and a line per measure (goals: both within 2x of sqlite3).
 #include "benchkit.h"
 #include "database.h"
 #include "dbinit.h"
@@ -147,6 +148,8 @@ int main(int argc, char *argv[])
         const double supply = bench::median(supplyOurs), supplySqlite = bench::median(supplyReference);
         out << "students=" << m << " supply_ms=" << supply << " sqlite3_ms=" << supplySqlite
             << " supply_ratio=" << supply / supplySqlite << Qt::endl;
+        bench::measure("rank_teachers", rank / sqlite, 2.0);
+        bench::measure("supply_demand", supply / supplySqlite, 2.0);
     } catch (const DatabaseError &e) {
         QTextStream(stderr) << e.message() << Qt::endl;
         return 1;

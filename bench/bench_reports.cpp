@@ -8,10 +8,12 @@
 //   pdf     - the teacher contact list exported to PDF, against a bare loop that draws the same
 //             page (the same rules and texts with straight QPainter calls) into a QPdfWriter;
 //             both rates, their ratio, and the resident memory a quarter of the way and at the end
-// --pages N stops both PDF runs after N pages (a shorter run; the export is then cancelled). The
-// last line is
+// --pages N stops both PDF runs after N pages (a shorter run; the export is then cancelled). Then
+// the summary line
 //   preview_ratio=… pdf_ratio=… pdf_cpu_ratio=… pdf_pages_per_s=… bare_pages_per_s=… rss_quarter_mb=…
 //   rss_end_mb=… peak_mb=…
+// and a line per measure (goals: preview within 2x, the export at least half the bare page rate).
+#include "benchkit.h"
 #include "database.h"
 #include "errors.h"
 #include "messages.h"
@@ -40,20 +42,15 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
 using namespace tavimor::report;
+using tavimor::bench::median;
 
-namespace {
+namespace
+{
 
 QTextStream &out()
 {
     static QTextStream s(stdout);
     return s;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
 }
 
 // A line of /proc/self/status in MiB ("VmRSS", "VmHWM").
@@ -296,7 +293,9 @@ int main(int argc, char *argv[])
         out() << "preview_ratio=" << previewRatio << " pdf_ratio=" << pdfRatio
               << " pdf_cpu_ratio=" << pdfCpuRatio << " pdf_pages_per_s=" << ours.perSecond()
               << " bare_pages_per_s=" << bare.perSecond() << " rss_quarter_mb=" << ours.rssQuarter
-              << " rss_end_mb=" << ours.rssEnd << " peak_mb=" << statusMb("VmHWM:") << "\n";
+              << " rss_end_mb=" << ours.rssEnd << " peak_mb=" << statusMb("VmHWM:") << Qt::endl;
+        bench::measure("address_preview", previewRatio, 2.0);
+        bench::measure("contact_pdf_rate", pdfRatio, 0.5, bench::Goal::AtLeast);
     } catch (const DatabaseError &e) {
         out() << "bench_reports: " << e.message() << "\n";
         return 1;

@@ -3,14 +3,14 @@
 // Times the student search on a large database (made with `tavimor-db demo`) from "&F查询" to the
 // count the register then holds, with a name fragment and a start day as criteria, against the
 // sqlite3 command counting the same WHERE on the same file in the same run; and the memory the
-// search adds (the register keeps keys only). The last line is
+// search adds (the register keeps keys only). Then the summary line
 //   search_ratio=… search_mb=…
+// and the measure's line (goal: within 1.2x of sqlite3).
 #include "benchkit.h"
 #include "database.h"
 #include "dbcontrols.h"
 #include "dm.h"
 #include "errors.h"
-#include "messages.h"
 #include "search/stuquery_form.h"
 #include "tablecursor.h"
 
@@ -34,16 +34,6 @@ namespace
 
 const QString kCountSql = u"select count(*) from \"客户资料表\" where \"学生姓名\" like '%王%' "
                           "and date(\"登记日期\") > '2020-01-01';"_s;
-
-// Boxes answer nothing; a benchmark shows none.
-class SilentMessages : public MessageService
-{
-public:
-    void information(const QString &) override {}
-    int messageBox(const QString &, Kind, Buttons) override { return No; }
-    int plainBox(const QString &, const QString &, Kind, Buttons) override { return No; }
-    void errorReport(const QString &text) override { QTextStream(stderr) << text << Qt::endl; }
-};
 
 // The sqlite3 command counting on the file: its time and its count.
 std::pair<double, qint64> sqlite3Count(const QString &file)
@@ -70,7 +60,7 @@ int main(int argc, char *argv[])
         const DatabaseUrl parsed = DatabaseUrl::parse(url);
         if (parsed.engine != Engine::SQLite)
             throw DatabaseError(u"bench_search compares with the sqlite3 command and needs a SQLite file"_s);
-        TDM dm(url, std::make_unique<SilentMessages>());
+        TDM dm(url, std::make_unique<bench::SilentMessages>());
         Tstuquery_form search(dm);
         sqlite3Count(parsed.path); // the file in the page cache, as a register in use would be
 
@@ -102,6 +92,7 @@ int main(int argc, char *argv[])
             << median(ref) << " ms\n";
         out << qSetRealNumberPrecision(2) << "search_ratio=" << median(ours) / median(ref)
             << " search_mb=" << qSetRealNumberPrecision(1) << addedMb << Qt::endl;
+        bench::measure("student_search", median(ours) / median(ref), 1.2);
     } catch (const DatabaseError &e) {
         QTextStream(stderr) << "bench_search: " << e.message() << Qt::endl;
         return 1;

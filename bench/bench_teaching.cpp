@@ -3,13 +3,14 @@
 // Times opening the teaching record editor on the teacher side, where its partner-name list is
 // the student register, with N students (default 1,000,000) against 300 students in the same run.
 // Each opening shows the editor (side, subject list, partner list, the register left on its last
-// row) and hides it again; the best of R openings counts. The last line is
+// row) and hides it again; the best of R openings counts. Then the summary line
 //   students=N open_ms_small=… open_ms_large=… open_ratio=…
-// A ratio near 1 means the editor opens about as fast whatever the register holds.
+// and the measure's line: a ratio near 1 means the editor opens about as fast whatever the register
+// holds; the goal is 2.
+#include "benchkit.h"
 #include "database.h"
 #include "dbinit.h"
 #include "dm.h"
-#include "messages.h"
 #include "teaching/editteachrecord_form.h"
 
 #include <QApplication>
@@ -26,15 +27,6 @@ using namespace tavimor;
 
 namespace
 {
-
-class SilentMessages : public MessageService
-{
-public:
-    void information(const QString &) override {}
-    int messageBox(const QString &, Kind, Buttons) override { return Ok; }
-    int plainBox(const QString &, const QString &, Kind, Buttons) override { return Ok; }
-    void errorReport(const QString &) override {}
-};
 
 QTextStream &out()
 {
@@ -63,7 +55,7 @@ double bestOpeningMs(qint64 students, int repeat)
     QTemporaryDir dir;
     const QString url = dir.filePath(u"jiajiao.db"_s);
     fill(url, students);
-    TDM dm(url, std::make_unique<SilentMessages>());
+    TDM dm(url, std::make_unique<bench::SilentMessages>());
     Teditteachrecord_form editor(dm);
     editor.setSideSource([] { return TeachingSide::Teachers; });
     dm.teachrecord_table->insert();
@@ -103,5 +95,6 @@ int main(int argc, char **argv)
     const double large = bestOpeningMs(students, repeat);
     out() << "students=" << students << " open_ms_small=" << small << " open_ms_large=" << large
           << " open_ratio=" << (small > 0 ? large / small : 0.0) << Qt::endl;
+    bench::measure("teaching_editor_open", small > 0 ? large / small : 0.0, 2.0);
     return 0;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 // What the benchmark programs share: the run count of the command line, the sqlite3 command as
-// the reference, the median of a few runs and the memory of this process.
+// the reference, the median of a few runs, the memory of this process and the line each measure
+// ends with, the one form bench/run collects.
 
 #include "errors.h"
+#include "messages.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 
 #include <algorithm>
 
@@ -65,6 +68,31 @@ inline double runSqlite3(const QString &file, const QString &sql, QByteArray *ou
     if (output)
         *output = p.readAllStandardOutput();
     return elapsed;
+}
+
+// Boxes answer "no" and show nothing (an editor closed in add mode then discards its empty row);
+// error reports go to stderr.
+class SilentMessages : public MessageService
+{
+public:
+    void information(const QString &) override {}
+    int messageBox(const QString &, Kind, Buttons) override { return No; }
+    int plainBox(const QString &, const QString &, Kind, Buttons) override { return No; }
+    void errorReport(const QString &text) override { QTextStream(stderr) << text << Qt::endl; }
+};
+
+enum class Goal { AtMost, AtLeast };
+
+// The measure's line: "NAME ratio=R goal=G ok", or "short" where R misses the goal; a goal R must
+// reach or exceed is written "goal=>=G". Measures in megabytes carry "_mb" in their name and
+// their figure as R. Returns whether the goal is met.
+inline bool measure(const char *name, double ratio, double goal, Goal kind = Goal::AtMost)
+{
+    const bool met = kind == Goal::AtMost ? ratio <= goal : ratio >= goal;
+    QTextStream(stdout) << name << " ratio=" << QString::number(ratio, 'g', 3)
+                        << " goal=" << (kind == Goal::AtLeast ? ">=" : "") << QString::number(goal)
+                        << (met ? " ok" : " short") << Qt::endl;
+    return met;
 }
 
 } // namespace tavimor::bench
