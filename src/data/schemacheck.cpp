@@ -36,11 +36,10 @@ const SchemaStep kSteps[] = {
      [](const QSqlDatabase &db) {
          const TableDef &history = historyTable();
          execute(db, createTableStatement(db, history, true));
-         // The history of one record, and of a number (records deleted meanwhile).
+         // The history of one record. One index only: each costs every save a page more to
+         // write; looking up by number (a rare command) reads the table through.
          execute(db, u"CREATE INDEX IF NOT EXISTS tv_history_record ON "_s + history.name +
                          u" (table_name, record_id)"_s);
-         execute(db, u"CREATE INDEX IF NOT EXISTS tv_history_number ON "_s + history.name +
-                         u" (table_name, record_number)"_s);
      }},
 };
 
