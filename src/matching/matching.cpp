@@ -1,6 +1,8 @@
 #include "matching.h"
 
 #include "database.h"
+#include "rowreader.h"
+#include "textcache.h"
 #include "schema.h"
 
 #include <QHash>
@@ -8,7 +10,6 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,34 +44,13 @@ QStringList lines(const QString &text)
     return parts(text, u'\n');
 }
 
-// Readings of texts that repeat across a register (the pop-up writes the same slots for many).
-// The key hashes the length and the ends of a text only: equal texts still meet, and telling
-// apart the few that share those is left to the comparison.
-struct QuickTextHash {
-    std::size_t operator()(const QString &s) const noexcept
-    {
-        const qsizetype n = s.size(), k = std::min<qsizetype>(n, 12);
-        return qHashMulti(0, n, QStringView(s).first(k), QStringView(s).last(k));
-    }
-};
-template <class T> using TextCache = std::unordered_map<QString, T, QuickTextHash>;
-
-template <class T, class Read> const T &cached(TextCache<T> &cache, const QString &text, Read read)
+NumberCounts recordCounts(const QSqlDatabase &db, const QString &numberColumn)
 {
-    auto it = cache.find(text);
-    if (it == cache.end())
-        it = cache.emplace(text, read(text)).first;
-    return it->second;
-}
-
-QHash<QString, int> recordCounts(const QSqlDatabase &db, const QString &numberColumn)
-{
-    QHash<QString, int> counts;
-    QSqlQuery q =
-        execute(db, u"SELECT "_s + SqlDialect::quote(numberColumn) +
-                        u", COUNT(*) FROM \"授课记录\" GROUP BY "_s + SqlDialect::quote(numberColumn));
-    while (q.next())
-        counts.insert(q.value(0).toString(), q.value(1).toInt());
+    NumberCounts counts;
+    RowReader r(db, u"SELECT "_s + SqlDialect::quote(numberColumn) + u", COUNT(*) FROM \"授课记录\" GROUP BY "_s +
+                        SqlDialect::quote(numberColumn));
+    while (r.next())
+        counts.emplace(std::string(view(r.utf8(0))), int(r.integer(1)));
     return counts;
 }
 
@@ -207,30 +187,29 @@ QList<MatchCandidate> rankTeachers(const QSqlDatabase &db, const StudentWish &st
     const QStringList wishedSubjects = subjectList(student.subjects);
     const TimeSlotReading wanted = readTimeSlots(student.times);
     const int wantedMinutes = totalMinutes(wanted.intervals);
-    const QHash<QString, int> loads = recordCounts(db, u"老师编号"_s);
+    const NumberCounts loads = recordCounts(db, u"老师编号"_s);
     const QSet<QString> teaching = teachersOfStudent(db, student.number, wishedSubjects);
 
     TextCache<TimeSlotReading> times;
     TextCache<int> coverage;
     TextCache<TargetFit> fits;
     BestList best(limit, ranksBefore);
-    QSqlQuery q = execute(db, u"SELECT "_s + keyColumn() +
-                                  u", \"编号\", \"擅长科目\", \"可教学时间\", \"可以教授的对象\" "
-                                  u"FROM \"员工表\""_s);
-    while (q.next()) {
+    RowReader r(db, u"SELECT "_s + keyColumn() +
+                        u", \"编号\", \"擅长科目\", \"可教学时间\", \"可以教授的对象\" "
+                        u"FROM \"员工表\""_s);
+    while (r.next()) {
         MatchCandidate c;
-        c.key = q.value(0).toLongLong();
-        c.number = q.value(1).toString();
+        c.key = r.integer(0);
+        c.number = r.text(1);
         MatchScore &s = c.score;
         s.subjectsWanted = int(wishedSubjects.size());
-        s.subjectsCovered = cached(coverage, q.value(2).toString(),
+        s.subjectsCovered = cached(coverage, r.utf8(2),
                                    [&](const QString &t) { return covered(wishedSubjects, subjectList(t)); });
-        const TimeSlotReading &offered = cached(times, q.value(3).toString(), readTimeSlots);
+        const TimeSlotReading &offered = cached(times, r.utf8(3), readTimeSlots);
         s.wantedMinutes = wantedMinutes;
         s.overlap = overlapMinutes(wanted.intervals, offered.intervals);
-        s.fit = cached(fits, q.value(4).toString(),
-                       [&](const QString &t) { return targetFit(student.grade, lines(t)); });
-        s.load = loads.value(c.number);
+        s.fit = cached(fits, r.utf8(4), [&](const QString &t) { return targetFit(student.grade, lines(t)); });
+        s.load = countOf(loads, r.utf8(1));
         s.alreadyTeaching = teaching.contains(c.number);
         if (best.wouldTake(c)) {
             s.unreadTimes = offered.unread;
@@ -247,7 +226,7 @@ QList<MatchCandidate> rankStudents(const QSqlDatabase &db, const TeacherOffer &t
     const QStringList offeredSubjects = subjectList(teacher.subjects);
     const TimeSlotReading offered = readTimeSlots(teacher.times);
     const QStringList targets = lines(teacher.targets);
-    const QHash<QString, int> loads = recordCounts(db, u"学生编号"_s);
+    const NumberCounts loads = recordCounts(db, u"学生编号"_s);
     QSet<QString> taught; // students this teacher teaches already (any subject)
     {
         QSqlQuery q =
@@ -260,22 +239,23 @@ QList<MatchCandidate> rankStudents(const QSqlDatabase &db, const TeacherOffer &t
     TextCache<TimeSlotReading> times;
     TextCache<TargetFit> fits;
     BestList best(limit, ranksBeforeForTeacher);
-    QSqlQuery q = execute(db, u"SELECT "_s + keyColumn() +
-                                  u", \"编号\", \"辅导科目\", \"辅导时间\", \"年级\" "
-                                  u"FROM \"客户资料表\""_s);
-    while (q.next()) {
+    TextCache<QStringList> wishes;
+    RowReader r(db, u"SELECT "_s + keyColumn() +
+                        u", \"编号\", \"辅导科目\", \"辅导时间\", \"年级\" "
+                        u"FROM \"客户资料表\""_s);
+    while (r.next()) {
         MatchCandidate c;
-        c.key = q.value(0).toLongLong();
-        c.number = q.value(1).toString();
+        c.key = r.integer(0);
+        c.number = r.text(1);
         MatchScore &s = c.score;
-        const QStringList wished = subjectList(q.value(2).toString());
+        const QStringList &wished = cached(wishes, r.utf8(2), subjectList);
         s.subjectsWanted = int(wished.size());
         s.subjectsCovered = covered(wished, offeredSubjects);
-        const TimeSlotReading &wanted = cached(times, q.value(3).toString(), readTimeSlots);
+        const TimeSlotReading &wanted = cached(times, r.utf8(3), readTimeSlots);
         s.wantedMinutes = totalMinutes(wanted.intervals);
         s.overlap = overlapMinutes(wanted.intervals, offered.intervals);
-        s.fit = cached(fits, q.value(4).toString(), [&](const QString &g) { return targetFit(g, targets); });
-        s.load = loads.value(c.number);
+        s.fit = cached(fits, r.utf8(4), [&](const QString &g) { return targetFit(g, targets); });
+        s.load = countOf(loads, r.utf8(1));
         for (const QString &subject : wished)
             s.alreadyTeaching = s.alreadyTeaching || taught.contains(c.number + u'\x1f' + subject);
         if (best.wouldTake(c)) {

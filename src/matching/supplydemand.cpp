@@ -2,11 +2,9 @@
 
 #include "database.h"
 #include "matching.h"
+#include "rowreader.h"
+#include "textcache.h"
 #include "timeslots.h"
-
-#include <QHash>
-#include <QSet>
-#include <QSqlQuery>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,14 +32,6 @@ DayReading readDays(const QString &times)
     return d;
 }
 
-const DayReading &cachedDays(QHash<QString, DayReading> &cache, const QString &text)
-{
-    auto it = cache.find(text);
-    if (it == cache.end())
-        it = cache.insert(text, readDays(text));
-    return *it;
-}
-
 void count(std::array<int, 7> &week, int days)
 {
     for (int day = 0; day < 7; ++day)
@@ -59,29 +49,31 @@ int daysOf(const QString &times)
 SupplyDemand supplyAndDemand(const QSqlDatabase &db)
 {
     SupplyDemand result;
-    QSet<QString> taught; // student number + subject
+    // The subjects each student is taught already, by the student's number.
+    TextCache<QStringList> taught;
     {
-        QSqlQuery q = execute(db, u"SELECT \"学生编号\", \"授课科目\" FROM \"授课记录\""_s);
-        while (q.next())
-            taught.insert(q.value(0).toString() + u'\x1f' + q.value(1).toString().trimmed());
+        RowReader r(db, u"SELECT \"学生编号\", \"授课科目\" FROM \"授课记录\""_s);
+        while (r.next())
+            taught[std::string(view(r.utf8(0)))].append(r.text(1).trimmed());
     }
-    QHash<QString, DayReading> days;
-    QSqlQuery s = execute(db, u"SELECT \"编号\", \"辅导科目\", \"辅导时间\" FROM \"客户资料表\""_s);
+    TextCache<DayReading> days;
+    TextCache<QStringList> subjects;
+    RowReader s(db, u"SELECT \"编号\", \"辅导科目\", \"辅导时间\" FROM \"客户资料表\""_s);
     while (s.next()) {
-        const DayReading &d = cachedDays(days, s.value(2).toString());
+        const DayReading &d = cached(days, s.utf8(2), readDays);
         result.unreadStudents += d.unread ? 1 : 0;
-        const QString number = s.value(0).toString();
-        for (const QString &subject : subjectList(s.value(1).toString())) {
+        const auto already = taught.find(view(s.utf8(0)));
+        for (const QString &subject : cached(subjects, s.utf8(1), subjectList)) {
             SubjectWeek &week = result.subjects[subject];
-            if (!taught.contains(number + u'\x1f' + subject))
+            if (already == taught.end() || !already->second.contains(subject))
                 count(week.demand, d.days);
         }
     }
-    QSqlQuery t = execute(db, u"SELECT \"擅长科目\", \"可教学时间\" FROM \"员工表\""_s);
+    RowReader t(db, u"SELECT \"擅长科目\", \"可教学时间\" FROM \"员工表\""_s);
     while (t.next()) {
-        const DayReading &d = cachedDays(days, t.value(1).toString());
+        const DayReading &d = cached(days, t.utf8(1), readDays);
         result.unreadTeachers += d.unread ? 1 : 0;
-        for (const QString &subject : subjectList(t.value(0).toString()))
+        for (const QString &subject : cached(subjects, t.utf8(0), subjectList))
             count(result.subjects[subject].supply, d.days);
     }
     return result;

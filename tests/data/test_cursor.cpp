@@ -3,6 +3,7 @@
 #include "dbinit.h"
 #include "dm.h"
 #include "errors.h"
+#include "rowreader.h"
 #include "scriptedmessages.h"
 #include "tablecursor.h"
 #include "testdb.h"
@@ -76,6 +77,8 @@ private slots:
     void openFailures_data();
     void openFailures();
     void passwords();
+    void rowReader_data() { editing_data(); }
+    void rowReader();
 };
 
 void TestCursor::navigation_data()
@@ -454,4 +457,40 @@ void TestCursor::passwords()
 }
 
 QTEST_GUILESS_MAIN(TestCursor)
+// The row reader of whole-register passes: the same rows, values and errors on both engines,
+// whichever way it reads them.
+void TestCursor::rowReader()
+{
+    QFETCH(int, engine);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    const QStringList names = {u"王小明"_s, u"李, \"四\""_s, QString(), u"x"_s.repeated(5000)};
+    for (int i = 0; i < names.size(); ++i)
+        db.exec(u"INSERT INTO \"客户资料表\" (\"学生姓名\", \"编号\", \"年级\") VALUES (?, ?, ?)"_s,
+                {names.at(i).isNull() ? QVariant() : QVariant(names.at(i)), QString::number(i + 1), u"初一"_s});
+    const QString conn = u"rows"_s;
+    {
+        const QSqlDatabase d = openDatabase(db.url(), conn);
+        RowReader r(d, u"SELECT tv_id, \"学生姓名\", \"编号\" FROM \"客户资料表\" WHERE \"年级\" = ? ORDER BY tv_id"_s,
+                    {u"初一"_s});
+        int i = 0;
+        qint64 lastKey = 0;
+        while (r.next()) {
+            QVERIFY(i < names.size());
+            QVERIFY(r.integer(0) > lastKey);
+            lastKey = r.integer(0);
+            QCOMPARE(r.isNull(1), names.at(i).isNull());
+            QCOMPARE(r.text(1), names.at(i).isNull() ? QString() : names.at(i));
+            QCOMPARE(QString::fromUtf8(r.utf8(1)), r.text(1));
+            QCOMPARE(r.text(2), QString::number(i + 1));
+            ++i;
+        }
+        QCOMPARE(i, names.size());
+        // A value bound, never spliced into the statement.
+        RowReader none(d, u"SELECT tv_id FROM \"客户资料表\" WHERE \"学生姓名\" = ?"_s, {u"' OR '1'='1"_s});
+        QVERIFY(!none.next());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, RowReader(d, u"SELECT tv_id FROM \"没有这张表\""_s));
+    }
+    closeDatabase(conn);
+}
+
 #include "test_cursor.moc"
