@@ -277,7 +277,7 @@ void TestHelp::everyTopicOpens()
         if (!path.isEmpty())
             pages << path;
     }
-    QCOMPARE(pages.size(), 18);
+    QCOMPARE(pages.size(), 19);
     for (const QString &page : std::as_const(pages)) {
         QVERIFY2(viewer->showTopic(page), qPrintable(page));
         QCOMPARE(viewer->currentTopic(), page);
