@@ -2,7 +2,8 @@
 //
 // Times the student register's cursor on a large database (made with `tavimor-db demo`) against
 // the sqlite3 command running the same SQL on the same file in the same run:
-//   open   - snapshot, exact count and first page  vs  select tv_id … order by tv_id
+//   open   - snapshot, exact count and first page  vs  select tv_id … order by tv_id (and, shown
+//            beside it, the keys in any order)
 //   last   - walking to the last row and reading it
 //   filter - a search filter switched on             vs  the same WHERE
 // and the memory the open cursor holds. Then the summary line
@@ -33,6 +34,8 @@ namespace
 const QString kTable = u"客户资料表"_s;
 const QString kFilter = u"学生姓名 like '%王%' and 登记日期>#2020-01-01#"_s;
 const QString kOpenSql = u"select tv_id from \"客户资料表\" order by tv_id;"_s;
+// The keys in whatever order sqlite3 finds cheapest (a covering index), shown beside the ratio.
+const QString kAnyOrderSql = u"select tv_id from \"客户资料表\";"_s;
 const QString kFilterSql = u"select tv_id from \"客户资料表\" where \"学生姓名\" like '%王%' "
                            "and date(\"登记日期\") > '2020-01-01' order by tv_id;"_s;
 
@@ -82,11 +85,12 @@ int main(int argc, char *argv[])
         // Warm the file into the page cache once, as a register that is in use would be.
         runSqlite3(parsed.path, u"select count(*) from \"客户资料表\" where \"学生姓名\" like '%%';"_s);
 
-        QList<double> refOpen, curOpen, curLast, refFilter, curFilter;
+        QList<double> refOpen, refAnyOrder, curOpen, curLast, refFilter, curFilter;
         double cursorMb = 0, estimateMb = 0;
         qint64 matches = 0;
         for (int i = 0; i < repeat; ++i) {
             refOpen << runSqlite3(parsed.path, kOpenSql);
+            refAnyOrder << runSqlite3(parsed.path, kAnyOrderSql);
             refFilter << runSqlite3(parsed.path, kFilterSql);
 
             const double before = residentMb();
@@ -120,7 +124,8 @@ int main(int argc, char *argv[])
         const double openRatio = median(curOpen) / median(refOpen);
         const double filterRatio = median(curFilter) / median(refFilter);
         out() << Qt::fixed << qSetRealNumberPrecision(1);
-        out() << "open:   cursor " << median(curOpen) << " ms, sqlite3 " << median(refOpen) << " ms\n";
+        out() << "open:   cursor " << median(curOpen) << " ms, sqlite3 " << median(refOpen) << " ms ("
+              << median(refAnyOrder) << " ms without order by)\n";
         out() << "last:   cursor " << median(curLast) << " ms\n";
         out() << "filter: cursor " << median(curFilter) << " ms, sqlite3 " << median(refFilter) << " ms, "
               << matches << " rows\n";
