@@ -2,6 +2,7 @@
 
 #include "reportfont.h"
 #include "tablecursor.h"
+#include "valueformat.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -371,30 +372,6 @@ std::pair<int, int> BandReport::rowsOnPage(int page) const
     return {int(start), int(std::min<qint64>(rows, start + rowsPerPage()))};
 }
 
-QString printedText(const TableCursor &cursor, int column, const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        return {};
-    switch (cursor.table().columns.at(column).kind) {
-    case ColumnKind::Date:
-        if (value.metaType().id() == QMetaType::QDate)
-            return value.toDate().toString(u"yyyy-MM-dd"_s);
-        if (value.metaType().id() == QMetaType::QDateTime)
-            return value.toDateTime().date().toString(u"yyyy-MM-dd"_s);
-        return value.toString();
-    case ColumnKind::Currency: {
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        if (!ok)
-            return value.toString();
-        const QString digits = QString::number(std::abs(v), 'f', 2);
-        return (v < 0 && digits != u"0.00"_s ? u"-￥"_s : u"￥"_s) + digits;
-    }
-    default:
-        return value.toString();
-    }
-}
-
 QString BandReport::fieldText(const Element &e, int row) const
 {
     if (!m_cursor)
@@ -404,7 +381,7 @@ QString BandReport::fieldText(const Element &e, int row) const
     if (e.column < 0)
         return {};
     const QVariant v = row < 0 ? m_cursor->value(e.column) : m_cursor->valueAt(row, e.column);
-    return printedText(*m_cursor, e.column, v);
+    return valueText(m_cursor->table().columns.at(e.column).kind, v);
 }
 
 void BandReport::drawElement(Painting &p, const Element &e, double left, double top, int row) const

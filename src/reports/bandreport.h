@@ -193,7 +193,4 @@ private:
     QDate m_printDate;
 };
 
-// The text a value of a column prints as: dates yyyy-mm-dd, amounts "￥" with two decimals.
-QString printedText(const TableCursor &cursor, int column, const QVariant &value);
-
 } // namespace tavimor::report

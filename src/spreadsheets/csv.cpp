@@ -1,6 +1,7 @@
 #include "csv.h"
 
 #include "errors.h"
+#include "valueformat.h"
 
 #include <QDate>
 #include <QStringDecoder>
@@ -39,9 +40,7 @@ QString cellText(ColumnKind kind, const QVariant &value)
         return {};
     switch (kind) {
     case ColumnKind::Date:
-        if (value.metaType().id() == QMetaType::QDate)
-            return value.toDate().toString(u"yyyy-MM-dd"_s);
-        return value.toString();
+        return formatDate(value);
     case ColumnKind::YesNo:
         return value.toBool() ? u"True"_s : u"False"_s;
     case ColumnKind::Currency:

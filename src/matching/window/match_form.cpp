@@ -7,6 +7,7 @@
 #include "look.h"
 #include "schema.h"
 #include "teaching/teachrecord_form.h"
+#include "valueformat.h"
 
 #include <QApplication>
 #include <QDate>
@@ -66,12 +67,7 @@ QString fitText(TargetFit fit)
     return u"无法判断"_s;
 }
 
-QString shown(const QVariant &v)
-{
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().toString(u"yyyy-MM-dd"_s);
-    return v.toString();
-}
+
 
 QTableWidget *readOnlyTable(QWidget *parent, const QString &name, const QStringList &titles)
 {
@@ -285,12 +281,13 @@ void Tmatch_form::showCandidate()
     if (row < 0 || row >= m_candidates.size())
         return;
     // The register's own columns in their stored order (the hidden key and version are not shown).
-    const QStringList columns = tableDef(studentSide() ? u"员工表"_s : u"客户资料表"_s).columnNames();
+    const TableDef &table = tableDef(studentSide() ? u"员工表"_s : u"客户资料表"_s);
     const QVariantMap values = readPartner(m_candidates.at(row).key);
-    detail_grid->setRowCount(int(columns.size()));
-    for (int i = 0; i < columns.size(); ++i) {
-        detail_grid->setItem(i, 0, new QTableWidgetItem(columns.at(i)));
-        detail_grid->setItem(i, 1, new QTableWidgetItem(shown(values.value(columns.at(i)))));
+    detail_grid->setRowCount(int(table.columns.size()));
+    for (int i = 0; i < table.columns.size(); ++i) {
+        const ColumnDef &column = table.columns.at(i);
+        detail_grid->setItem(i, 0, new QTableWidgetItem(column.name));
+        detail_grid->setItem(i, 1, new QTableWidgetItem(valueText(column.kind, values.value(column.name))));
     }
     detail_grid->resizeRowsToContents();
 }

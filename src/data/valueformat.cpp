@@ -46,6 +46,18 @@ QString formatDate(const QVariant &value)
     return value.toString();
 }
 
+QString valueText(ColumnKind kind, const QVariant &value)
+{
+    switch (kind) {
+    case ColumnKind::Date:
+        return formatDate(value);
+    case ColumnKind::Currency:
+        return formatCurrency(value);
+    default:
+        return value.isNull() ? QString() : value.toString();
+    }
+}
+
 QString displayText(ColumnKind kind, const QVariant &value)
 {
     switch (kind) {
