@@ -63,8 +63,7 @@ void report(const char *name, const QList<double> &with, const QList<double> &wi
     const double ratio = bench::median(with) / bench::median(without);
     QTextStream(stderr) << name << ": with history " << bench::median(with) << " ms, without "
                         << bench::median(without) << " ms\n";
-    QTextStream(stdout) << name << " ratio=" << QString::number(ratio, 'f', 3) << " goal=" << kGoal
-                        << (ratio <= kGoal ? " ok" : " short") << Qt::endl;
+    bench::measure(name, ratio, kGoal);
 }
 
 int takeInt(QStringList &args, const QString &option, int fallback)
