@@ -35,6 +35,7 @@ picture edittea_family edittea-family
 picture editstu_selecttime selecttime -crop 660x426+0+0 +repage
 picture selectcourse selectcourse
 picture selectduixiang selectduixiang
+picture history history
 for shot in setusers quanxian setsuperuser setenv setstugrade setcompany aboutus; do
     picture $shot $shot
 done

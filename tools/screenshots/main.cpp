@@ -6,6 +6,7 @@
 #include "admin/users_forms.h"
 #include "dbcontrols.h"
 #include "dm.h"
+#include "history/history_form.h"
 #include "look.h"
 #include "shell/about_form.h"
 #include "shell/flash_form.h"
@@ -278,6 +279,22 @@ int main(int argc, char *argv[])
     choose(selectduixiang_form->duixiang_dbcb, u"高中生"_s);
     save(selectduixiang_form, u"selectduixiang"_s);
     selectduixiang_form->hide();
+
+    // The change history of a student saved three times by the logged-in user.
+    dm->stu_table->moveTo(5);
+    const QList<QStringList> saves{{u"手机号码"_s, u"13912345678"_s, u"家庭住址"_s, u"天河区体育西路12号"_s},
+                                   {u"辅导科目"_s, u"语文 英语"_s},
+                                   {u"辅导科目"_s, u"语文 英语 美术"_s}};
+    for (const QStringList &save : saves) {
+        dm->stu_table->edit();
+        for (qsizetype i = 0; i + 1 < save.size(); i += 2)
+            dm->stu_table->setValue(save.at(i), save.at(i + 1));
+        dm->stu_table->post();
+    }
+    w.history_form->prepareFor(*dm->stu_table);
+    w.history_form->show();
+    save(w.history_form, u"history"_s);
+    w.history_form->hide();
 
     shootAdministration(w, dm);
 
