@@ -221,4 +221,26 @@ QVariant TestDatabase::scalar(const QString &sql, const QVariantList &values) co
     return v;
 }
 
+void TestDatabase::insert(const QString &table, const QList<QVariantMap> &rows) const
+{
+    const QString conn = uniqueConnection();
+    {
+        const QSqlDatabase db = openDatabase(m_url, conn, OpenMode::Replace);
+        Transaction transaction(db);
+        for (const QVariantMap &row : rows) {
+            QStringList columns, marks;
+            for (auto it = row.cbegin(); it != row.cend(); ++it) {
+                columns << SqlDialect::quote(it.key());
+                marks << u"?"_s;
+            }
+            execute(db,
+                    u"INSERT INTO "_s + SqlDialect::quote(table) + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s +
+                        marks.join(u", "_s) + u")"_s,
+                    row.values());
+        }
+        transaction.commit();
+    }
+    closeDatabase(conn);
+}
+
 } // namespace tavimor::test

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <memory>
 
 namespace tavimor::test {
@@ -59,6 +60,8 @@ public:
     // database is opened as it is, unchecked, so that tests can also break it on purpose.
     void exec(const QString &sql, const QVariantList &values = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
+    // Rows written straight into a table (column name -> value), in one transaction.
+    void insert(const QString &table, const QList<QVariantMap> &rows) const;
 
 private:
     Engine m_engine;

@@ -7,20 +7,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tavimor::test
 {
 
-void insertRow(const TestDatabase &db, const QString &table, const Row &r)
-{
-    QStringList cols, marks;
-    QVariantList values;
-    for (auto it = r.cbegin(); it != r.cend(); ++it) {
-        cols << SqlDialect::quote(it.key());
-        marks << u"?"_s;
-        values << it.value();
-    }
-    db.exec(u"INSERT INTO "_s + SqlDialect::quote(table) + u" ("_s + cols.join(u", "_s) + u") VALUES ("_s +
-                marks.join(u", "_s) + u")"_s,
-            values);
-}
-
 Row teacher(const QString &number, const QString &subjects, const QString &times, const QString &targets)
 {
     return {{u"编号"_s, number},

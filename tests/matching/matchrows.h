@@ -13,7 +13,6 @@ namespace tavimor::test
 // made from the number ("老师3", "13900000003"; "学生1", "55500001").
 using Row = QMap<QString, QVariant>;
 
-void insertRow(const TestDatabase &db, const QString &table, const Row &r);
 Row teacher(const QString &number, const QString &subjects, const QString &times, const QString &targets);
 Row student(const QString &number, const QString &subjects, const QString &times, const QString &grade);
 Row record(const QString &stu, const QString &tea, const QString &subject);

@@ -39,15 +39,15 @@ const QString kNoRight = u"对不起,您没有此权限!"_s;
 struct Fixture : DataModuleFixture {
     explicit Fixture(DbEngine engine)
         : DataModuleFixture(engine, [](TestDatabase &db) {
-              insertRow(db, u"客户资料表"_s, student(u"1"_s, u"数学|英语"_s, kSat + u"\n随时"_s, u"初二"_s));
-              insertRow(db, u"客户资料表"_s, student(u"2"_s, u"数学"_s, kSat, u"初三"_s));
-              insertRow(db, u"员工表"_s, teacher(u"1"_s, u"语文"_s, kSat, u"初中"_s));
-              insertRow(db, u"员工表"_s, teacher(u"2"_s, u"数学|英语"_s, kSat, u"初中"_s));
-              insertRow(db, u"员工表"_s, teacher(u"3"_s, u"英语|数学|物理"_s, kSat, u"初中"_s));
-              insertRow(db, u"员工表"_s, teacher(u"4"_s, u"数学"_s, kSat, u"初中"_s));
-              insertRow(db, u"授课记录"_s, record(u"9"_s, u"2"_s, u"数学"_s));
-              insertRow(db, u"授课记录"_s, record(u"1"_s, u"2"_s, u"英语"_s));
-              insertRow(db, u"授课记录"_s, record(u"8"_s, u"3"_s, u"物理"_s));
+              db.insert(u"客户资料表"_s, {student(u"1"_s, u"数学|英语"_s, kSat + u"\n随时"_s, u"初二"_s)});
+              db.insert(u"客户资料表"_s, {student(u"2"_s, u"数学"_s, kSat, u"初三"_s)});
+              db.insert(u"员工表"_s, {teacher(u"1"_s, u"语文"_s, kSat, u"初中"_s)});
+              db.insert(u"员工表"_s, {teacher(u"2"_s, u"数学|英语"_s, kSat, u"初中"_s)});
+              db.insert(u"员工表"_s, {teacher(u"3"_s, u"英语|数学|物理"_s, kSat, u"初中"_s)});
+              db.insert(u"员工表"_s, {teacher(u"4"_s, u"数学"_s, kSat, u"初中"_s)});
+              db.insert(u"授课记录"_s, {record(u"9"_s, u"2"_s, u"数学"_s)});
+              db.insert(u"授课记录"_s, {record(u"1"_s, u"2"_s, u"英语"_s)});
+              db.insert(u"授课记录"_s, {record(u"8"_s, u"3"_s, u"物理"_s)});
           })
     {
         times = std::make_unique<Tselecttime_form>(*dm);

@@ -201,17 +201,17 @@ void TestMatching::ranksTeachers()
     QFETCH(int, engine);
     TestDatabase db{TestDatabase::Engine(engine)};
     const QString sat = u"星期六上午8：00至上午10：00"_s;
-    insertRow(db, u"员工表"_s, teacher(u"1"_s, u"语文"_s, sat, u"初中"_s));
-    insertRow(db, u"员工表"_s, teacher(u"2"_s, u"数学|英语"_s, sat, u"初中"_s));      // 2 students
-    insertRow(db, u"员工表"_s, teacher(u"3"_s, u"英语|数学|物理"_s, sat, u"初中"_s)); // 1 student
-    insertRow(db, u"员工表"_s, teacher(u"4"_s, u"数学"_s, sat, u"初中"_s));
-    insertRow(db, u"员工表"_s, teacher(u"5"_s, u"数学|英语"_s, u"星期天上午8：00至上午10：00"_s, u"初中"_s));
-    insertRow(db, u"员工表"_s, teacher(u"6"_s, u"数学|英语"_s, sat, u"大学"_s));
-    insertRow(db, u"员工表"_s, teacher(u"7"_s, u"数学|英语"_s, u"随便"_s, u"初中"_s));
-    insertRow(db, u"授课记录"_s, record(u"9"_s, u"2"_s, u"数学"_s));
-    insertRow(db, u"授课记录"_s, record(u"1"_s, u"2"_s, u"英语"_s)); // already teaches student 1
-    insertRow(db, u"授课记录"_s, record(u"8"_s, u"3"_s, u"物理"_s));
-    insertRow(db, u"授课记录"_s, record(u"1"_s, u"1"_s, u"语文"_s)); // not a wished subject
+    db.insert(u"员工表"_s, {teacher(u"1"_s, u"语文"_s, sat, u"初中"_s)});
+    db.insert(u"员工表"_s, {teacher(u"2"_s, u"数学|英语"_s, sat, u"初中"_s)});      // 2 students
+    db.insert(u"员工表"_s, {teacher(u"3"_s, u"英语|数学|物理"_s, sat, u"初中"_s)}); // 1 student
+    db.insert(u"员工表"_s, {teacher(u"4"_s, u"数学"_s, sat, u"初中"_s)});
+    db.insert(u"员工表"_s, {teacher(u"5"_s, u"数学|英语"_s, u"星期天上午8：00至上午10：00"_s, u"初中"_s)});
+    db.insert(u"员工表"_s, {teacher(u"6"_s, u"数学|英语"_s, sat, u"大学"_s)});
+    db.insert(u"员工表"_s, {teacher(u"7"_s, u"数学|英语"_s, u"随便"_s, u"初中"_s)});
+    db.insert(u"授课记录"_s, {record(u"9"_s, u"2"_s, u"数学"_s)});
+    db.insert(u"授课记录"_s, {record(u"1"_s, u"2"_s, u"英语"_s)}); // already teaches student 1
+    db.insert(u"授课记录"_s, {record(u"8"_s, u"3"_s, u"物理"_s)});
+    db.insert(u"授课记录"_s, {record(u"1"_s, u"1"_s, u"语文"_s)}); // not a wished subject
 
     const QString conn = u"test_matching"_s;
     {
@@ -247,12 +247,12 @@ void TestMatching::ranksStudents()
     QFETCH(int, engine);
     TestDatabase db{TestDatabase::Engine(engine)};
     const QString mon = u"星期一晚上7：00至晚上9：00"_s;
-    insertRow(db, u"客户资料表"_s, student(u"1"_s, u"数学"_s, mon, u"高一"_s)); // has a record
-    insertRow(db, u"客户资料表"_s, student(u"2"_s, u"数学"_s, mon, u"高二"_s));
-    insertRow(db, u"客户资料表"_s, student(u"3"_s, u"数学|化学"_s, mon, u"高二"_s));
-    insertRow(db, u"客户资料表"_s, student(u"4"_s, u"数学"_s, u"星期二晚上7：00至晚上9：00"_s, u"高二"_s));
-    insertRow(db, u"客户资料表"_s, student(u"5"_s, u"语文"_s, mon, u"五年级"_s));
-    insertRow(db, u"授课记录"_s, record(u"1"_s, u"1"_s, u"数学"_s));
+    db.insert(u"客户资料表"_s, {student(u"1"_s, u"数学"_s, mon, u"高一"_s)}); // has a record
+    db.insert(u"客户资料表"_s, {student(u"2"_s, u"数学"_s, mon, u"高二"_s)});
+    db.insert(u"客户资料表"_s, {student(u"3"_s, u"数学|化学"_s, mon, u"高二"_s)});
+    db.insert(u"客户资料表"_s, {student(u"4"_s, u"数学"_s, u"星期二晚上7：00至晚上9：00"_s, u"高二"_s)});
+    db.insert(u"客户资料表"_s, {student(u"5"_s, u"语文"_s, mon, u"五年级"_s)});
+    db.insert(u"授课记录"_s, {record(u"1"_s, u"1"_s, u"数学"_s)});
 
     const QString conn = u"test_matching"_s;
     {
@@ -281,17 +281,14 @@ void TestMatching::supplyAndDemand()
 {
     QFETCH(int, engine);
     TestDatabase db{TestDatabase::Engine(engine)};
-    insertRow(db, u"客户资料表"_s,
-              student(u"1"_s, u"数学|英语"_s, u"星期六上午8：00至上午10：00\n星期一晚上7：00至晚上9：00"_s,
-                      u"初二"_s));
-    insertRow(db, u"客户资料表"_s, student(u"2"_s, u"数学"_s, u"星期六上午9：00至上午11：00"_s, u"初一"_s));
-    insertRow(db, u"客户资料表"_s, student(u"3"_s, u"物理"_s, u"随时"_s, u"初三"_s));
-    insertRow(db, u"客户资料表"_s, student(u"4"_s, u"数学"_s, u"星期五晚上10：00至晚上12：00"_s, u"高一"_s));
-    insertRow(db, u"员工表"_s, teacher(u"1"_s, u"数学|物理"_s, u"星期六上午8：00至中午12：00"_s, u"初中"_s));
-    insertRow(
-        db, u"员工表"_s,
-        teacher(u"2"_s, u"英语"_s, u"星期一晚上7：00至晚上9：00\n星期二晚上7：00至晚上9：00"_s, u"初中"_s));
-    insertRow(db, u"授课记录"_s, record(u"1"_s, u"9"_s, u"英语"_s));
+    db.insert(u"客户资料表"_s, {student(u"1"_s, u"数学|英语"_s, u"星期六上午8：00至上午10：00\n星期一晚上7：00至晚上9：00"_s,
+                      u"初二"_s)});
+    db.insert(u"客户资料表"_s, {student(u"2"_s, u"数学"_s, u"星期六上午9：00至上午11：00"_s, u"初一"_s)});
+    db.insert(u"客户资料表"_s, {student(u"3"_s, u"物理"_s, u"随时"_s, u"初三"_s)});
+    db.insert(u"客户资料表"_s, {student(u"4"_s, u"数学"_s, u"星期五晚上10：00至晚上12：00"_s, u"高一"_s)});
+    db.insert(u"员工表"_s, {teacher(u"1"_s, u"数学|物理"_s, u"星期六上午8：00至中午12：00"_s, u"初中"_s)});
+    db.insert(u"员工表"_s, {teacher(u"2"_s, u"英语"_s, u"星期一晚上7：00至晚上9：00\n星期二晚上7：00至晚上9：00"_s, u"初中"_s)});
+    db.insert(u"授课记录"_s, {record(u"1"_s, u"9"_s, u"英语"_s)});
 
     const QString conn = u"test_matching"_s;
     {

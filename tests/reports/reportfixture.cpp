@@ -21,35 +21,6 @@ report::ReportLayout &Reports::layout(Layout which)
     return printteaaddress_form;
 }
 
-void insertRows(const TestDatabase &db, const QString &table, const QList<QVariantMap> &rows)
-{
-    const QString connection = u"report-test-rows"_s;
-    {
-        const QSqlDatabase sql = openDatabase(db.url(), connection);
-        Transaction transaction(sql);
-        for (const QVariantMap &values : rows) {
-            QStringList columns, marks;
-            QVariantList bound;
-            for (auto it = values.begin(); it != values.end(); ++it) {
-                columns << SqlDialect::quote(it.key());
-                marks << u"?"_s;
-                bound << it.value();
-            }
-            execute(sql,
-                    u"INSERT INTO "_s + SqlDialect::quote(table) + u" ("_s + columns.join(u", "_s) +
-                        u") VALUES ("_s + marks.join(u", "_s) + u")"_s,
-                    bound);
-        }
-        transaction.commit();
-    }
-    closeDatabase(connection);
-}
-
-void insertRow(const TestDatabase &db, const QString &table, const QVariantMap &values)
-{
-    insertRows(db, table, {values});
-}
-
 void insertStudents(const TestDatabase &db, const QStringList &names)
 {
     QList<QVariantMap> rows;
@@ -57,7 +28,7 @@ void insertStudents(const TestDatabase &db, const QStringList &names)
         rows << QVariantMap{{u"编号"_s, QString::number(rows.size() + 1)},
                             {u"学生姓名"_s, name},
                             {u"家庭住址"_s, QString(name + u"家住址"_s)}};
-    insertRows(db, u"客户资料表"_s, rows);
+    db.insert(u"客户资料表"_s, rows);
 }
 
 QStringList teacherNames(int count)
@@ -79,7 +50,7 @@ void insertTeachers(const TestDatabase &db, const QStringList &names)
                             {u"手机"_s, u"1390000%1"_s.arg(n, 4, 10, QChar(u'0'))},
                             {u"QQ号码"_s, u"8800%1"_s.arg(n, 4, 10, QChar(u'0'))}};
     }
-    insertRows(db, u"员工表"_s, rows);
+    db.insert(u"员工表"_s, rows);
 }
 
 } // namespace tavimor::test

@@ -32,8 +32,6 @@ struct Reports {
 };
 
 // Rows written by "another program", column by column, in one transaction.
-void insertRows(const TestDatabase &db, const QString &table, const QList<QVariantMap> &rows);
-void insertRow(const TestDatabase &db, const QString &table, const QVariantMap &values);
 // Students numbered from 1 with a name and the address "<name>家住址".
 void insertStudents(const TestDatabase &db, const QStringList &names);
 // Teachers numbered from 1 with a name and numbered phone, mobile and QQ numbers.

@@ -366,8 +366,8 @@ void TestReports::initTestCase()
 {
     QVERIFY(outputDir().isValid());
     m_full = std::make_unique<Reports>([](TestDatabase &db) {
-        insertRow(db, u"客户资料表"_s, fullStudent());
-        insertRow(db, u"员工表"_s, fullTeacher());
+        db.insert(u"客户资料表"_s, {fullStudent()});
+        db.insert(u"员工表"_s, {fullTeacher()});
     });
     m_studentSheet = print(m_full->printstu_form, u"student-sheet"_s);
     QVERIFY2(m_studentSheet.error.isEmpty(), qPrintable(m_studentSheet.error));
@@ -714,7 +714,7 @@ void TestReports::longValuesWrapAndCut()
         QVariantMap s = fullStudent();
         s[u"学生成绩"_s] = memo.join(u'\n');
         s[u"家庭住址"_s] = longAddress;
-        insertRow(db, u"客户资料表"_s, s);
+        db.insert(u"客户资料表"_s, {s});
     });
 
     // The sheet: a memo of twenty lines is cut at the bottom of its row (90.0-129.6 mm of the

@@ -37,20 +37,6 @@ const QString kIncomplete = u"请将信息填写完整!"_s;
 
 using Row = QMap<QString, QVariant>;
 
-void insertRow(const TestDatabase &db, const QString &table, const Row &r)
-{
-    QStringList cols, marks;
-    QVariantList values;
-    for (auto it = r.cbegin(); it != r.cend(); ++it) {
-        cols << SqlDialect::quote(it.key());
-        marks << u"?"_s;
-        values << it.value();
-    }
-    db.exec(u"INSERT INTO "_s + SqlDialect::quote(table) + u" ("_s + cols.join(u", "_s) + u") VALUES ("_s +
-                marks.join(u", "_s) + u")"_s,
-            values);
-}
-
 Row student(const QString &number, const QString &name, const QString &phone)
 {
     return {{u"编号"_s, number}, {u"学生姓名"_s, name}, {u"联系电话"_s, phone}, {u"学校"_s, u"实验中学"_s}};
@@ -75,12 +61,9 @@ const QList<Row> kTeachers{
 struct Fixture : tavimor::test::DataModuleFixture {
     explicit Fixture(DbEngine engine, const QList<Row> &records = {})
         : DataModuleFixture(engine, [&records](TestDatabase &db) {
-              for (const Row &s : kStudents)
-                  insertRow(db, u"客户资料表"_s, s);
-              for (const Row &t : kTeachers)
-                  insertRow(db, u"员工表"_s, t);
-              for (const Row &r : records)
-                  insertRow(db, u"授课记录"_s, r);
+              db.insert(u"客户资料表"_s, kStudents);
+              db.insert(u"员工表"_s, kTeachers);
+              db.insert(u"授课记录"_s, records);
           })
     {
         times = std::make_unique<Tselecttime_form>(*dm);
