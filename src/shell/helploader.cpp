@@ -41,7 +41,19 @@ void HelpLoader::setEntryPoint(const QByteArray &name)
 
 QString HelpLoader::programHelpFile()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(u"jiajiao.chm"_s);
+    return helpFileFor(QCoreApplication::applicationDirPath());
+}
+
+QString HelpLoader::helpFileFor(const QString &programFolder)
+{
+    const QDir folder(programFolder);
+    const QString beside = folder.filePath(u"jiajiao.chm"_s);
+    if (QFileInfo(beside).isFile())
+        return beside;
+    // The build system gives the data folder's path from the program's folder, e.g. ../share/tavimor.
+    const QString installed =
+        QDir::cleanPath(folder.filePath(QStringLiteral(TAVIMOR_INSTALLED_DATA_DIR)) + u"/jiajiao.chm"_s);
+    return QFileInfo(installed).isFile() ? installed : beside;
 }
 
 QString HelpLoader::libraryMissingText()

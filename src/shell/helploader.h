@@ -46,8 +46,12 @@ public:
     // unreadable help file is reported by the viewer in its own window.
     void showHelp(QWidget *owner, const QString &chmPath, const QString &keyword);
 
-    // The help file of the program: jiajiao.chm in the program's folder.
+    // The help file of the program: jiajiao.chm in the program's folder (the build tree), else in
+    // the data folder of an installed program (share/tavimor beside bin/); when neither holds it,
+    // the path in the program's folder, where the viewer's message tells the user to put it.
     static QString programHelpFile();
+    // The same, for a program in programFolder.
+    static QString helpFileFor(const QString &programFolder);
 
     bool isLoaded() const { return m_library != nullptr; }
     int loadCount() const { return m_loadCount; }  // successful loads (1 for the whole run)

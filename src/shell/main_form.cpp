@@ -589,7 +589,7 @@ void Tmain_form::openTeachingRecords()
 
 void Tmain_form::showHelpTopics()
 {
-    m_help->showHelp(this, programFolder() + u"jiajiao.chm"_s, HelpLoader::kStartKeyword);
+    m_help->showHelp(this, HelpLoader::programHelpFile(), HelpLoader::kStartKeyword);
 }
 
 void Tmain_form::openOnlineHelp()

@@ -41,6 +41,8 @@ private slots:
     void retriesAfterFailure();
 
     void opensProgramHelpAtContents();
+    void findsHelpFileOfInstalledProgram_data();
+    void findsHelpFileOfInstalledProgram();
     void helpFileProblemsShownByViewer_data();
     void helpFileProblemsShownByViewer();
 
@@ -174,6 +176,37 @@ void TestHelp::retriesAfterFailure()
     QCOMPARE(loader.loadCount(), 1);
     QCOMPARE(loader.initCount(), 1);
     QVERIFY(loader.viewer() && loader.viewer()->isFileOpen());
+}
+
+// Where the help file is looked for: beside the program first (the build tree), then in the data
+// folder of an installed program; with neither, beside the program.
+void TestHelp::findsHelpFileOfInstalledProgram_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    const QString beside = u"usr/bin/jiajiao.chm"_s;
+    const QString installed = u"usr/share/tavimor/jiajiao.chm"_s;
+    QTest::newRow("beside the program") << QStringList{beside} << beside;
+    QTest::newRow("installed data folder") << QStringList{installed} << installed;
+    QTest::newRow("both: beside wins") << QStringList{beside, installed} << beside;
+    QTest::newRow("a folder of that name is no file")
+        << QStringList{u"usr/share/tavimor/jiajiao.chm/x"_s} << beside;
+    QTest::newRow("nowhere") << QStringList{u"usr/share/jiajiao.chm"_s, u"usr/jiajiao.chm"_s} << beside;
+}
+
+void TestHelp::findsHelpFileOfInstalledProgram()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(u"usr/bin"_s));
+    for (const QString &file : present) {
+        QVERIFY(QDir(root.path()).mkpath(QFileInfo(file).path()));
+        QFile f(root.filePath(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(HelpLoader::helpFileFor(root.filePath(u"usr/bin"_s)), root.filePath(expected));
 }
 
 void TestHelp::opensProgramHelpAtContents()

@@ -1,0 +1,48 @@
+#!/bin/sh
+# check-package.sh BUILD_DIR APP_ID
+# Builds the Debian package of BUILD_DIR with cpack into a temporary folder and checks that it
+# depends on what the program needs at run time (the libraries it links, which dpkg-shlibdeps finds,
+# and what it loads by name: Qt's SQL drivers, the help reader, the fonts) and holds the install tree.
+set -eu
+build=$1
+id=$2
+
+out=$(mktemp -d "${TMPDIR:-/tmp}/tavimor-package.XXXXXX")
+trap 'rm -rf "$out"' EXIT INT TERM
+failed=0
+fail() {
+    echo "FAIL: $*" >&2
+    failed=1
+}
+
+cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
+    cat "$out/cpack.log" >&2
+    echo "FAIL: cpack" >&2
+    exit 1
+}
+set -- "$out"/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || {
+    echo "FAIL: cpack made no single .deb: $*" >&2
+    exit 1
+}
+deb=$1
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6printsupport6 libqt6svg6 libqt6charts6 \
+    libqt6sql6-sqlite libqt6sql6-psql libsodium23 libarchive13 libzstd1 libxxhash0 libchm1 \
+    fonts-arphic-uming fonts-wqy-microhei; do
+    # a whole name in the comma-separated list, with or without a version
+    echo ", $depends," | grep -q -E ", $package( \([^)]*\))?," || fail "Depends does not name $package"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = tavimor ] || fail "the package is not called tavimor"
+
+contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
+for f in ./usr/bin/tavimor ./usr/bin/tavimor-db ./usr/share/tavimor/jiajiao.chm \
+    ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml \
+    ./usr/share/icons/hicolor/48x48/apps/$id.png ./usr/share/icons/hicolor/scalable/apps/$id.svg; do
+    echo "$contents" | grep -q -x -F "$f" || fail "the package does not hold $f"
+done
+
+[ "$failed" -eq 0 ] && echo "package $(basename "$deb"): dependencies and contents as expected"
+exit "$failed"
