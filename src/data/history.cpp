@@ -11,9 +11,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor {
+namespace tavimor
+{
 
-namespace {
+namespace
+{
 
 QMutex userMutex;
 QHash<QString, QString> &users()
@@ -54,7 +56,8 @@ QString recordNumber(const TableDef &table, const QVector<QVariant> &values)
     QStringList parts;
     for (const QString &column : table.numberColumns) {
         const int c = table.indexOf(column);
-        parts << (c >= 0 && c < values.size() ? historyText(table.columns.at(c).kind, values.at(c)) : QString());
+        parts << (c >= 0 && c < values.size() ? historyText(table.columns.at(c).kind, values.at(c))
+                                              : QString());
     }
     return parts.join(u'/');
 }
@@ -178,7 +181,8 @@ int writeHistory(const QSqlDatabase &db, const QString &userName, const TableDef
         if (was == now)
             continue;
         values << when << userName << table.name << key << number << code << table.columns.at(c).name
-               << (was.isEmpty() ? QVariant() : QVariant(was)) << (now.isEmpty() ? QVariant() : QVariant(now));
+               << (was.isEmpty() ? QVariant() : QVariant(was))
+               << (now.isEmpty() ? QVariant() : QVariant(now));
         ++rows;
     }
     if (rows > 0)
@@ -190,8 +194,8 @@ QList<HistoryEntry> recordHistory(const QSqlDatabase &db, const QString &table, 
 {
     if (!hasHistory(db))
         return {};
-    QSqlQuery q = execute(db, selectEntries() + u" WHERE table_name = ? AND record_id = ? ORDER BY tv_id DESC"_s,
-                          {table, key});
+    QSqlQuery q = execute(
+        db, selectEntries() + u" WHERE table_name = ? AND record_id = ? ORDER BY tv_id DESC"_s, {table, key});
     return readEntries(q);
 }
 
@@ -200,7 +204,8 @@ QList<HistoryEntry> numberHistory(const QSqlDatabase &db, const QString &table, 
     if (!hasHistory(db))
         return {};
     const TableDef &def = tableDef(table);
-    QString records = u"SELECT record_id FROM "_s + historyName() + u" WHERE table_name = ? AND record_number = ?"_s;
+    QString records =
+        u"SELECT record_id FROM "_s + historyName() + u" WHERE table_name = ? AND record_number = ?"_s;
     QVariantList values{table, table, number};
     if (def.numberColumns.size() == 1) {
         // The record that has the number now, though its history may have begun under another.

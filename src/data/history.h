@@ -12,7 +12,8 @@
 #include <QVariant>
 #include <QVector>
 
-namespace tavimor {
+namespace tavimor
+{
 
 // The name written with the changes made through a connection: the logged-in user in the
 // program. A connection without one writes the application's name (a tool's own name).

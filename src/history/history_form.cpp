@@ -35,7 +35,7 @@ QString historyRecordName(const TableCursor &cursor)
     if (cursor.tableName() == u"员工表"_s)
         return u"老师 %1 %2"_s.arg(text(cursor, u"编号"_s), text(cursor, u"姓名"_s));
     return u"授课记录 %1（%2）— %3（%4）"_s.arg(text(cursor, u"学生姓名"_s), text(cursor, u"学生编号"_s),
-                                              text(cursor, u"老师姓名"_s), text(cursor, u"老师编号"_s));
+                                                text(cursor, u"老师姓名"_s), text(cursor, u"老师编号"_s));
 }
 
 Thistory_form::Thistory_form(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
@@ -55,7 +55,8 @@ void Thistory_form::createControls()
     record_label->setObjectName(u"record_label"_s);
     history_grid = new QTableWidget(0, ColumnCount, this);
     history_grid->setObjectName(u"history_grid"_s);
-    history_grid->setHorizontalHeaderLabels({u"时间"_s, u"用户"_s, u"操作"_s, u"字段"_s, u"原值"_s, u"新值"_s});
+    history_grid->setHorizontalHeaderLabels(
+        {u"时间"_s, u"用户"_s, u"操作"_s, u"字段"_s, u"原值"_s, u"新值"_s});
     history_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     history_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     history_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -104,7 +105,8 @@ void Thistory_form::fillGrid()
     history_grid->setRowCount(int(m_entries.size()));
     for (int r = 0; r < m_entries.size(); ++r) {
         const HistoryEntry &e = m_entries.at(r);
-        const QStringList cells{e.changedAt, e.userName, changeKindText(e.kind), e.field, e.oldValue, e.newValue};
+        const QStringList cells{e.changedAt, e.userName, changeKindText(e.kind),
+                                e.field,     e.oldValue, e.newValue};
         for (int c = 0; c < ColumnCount; ++c) {
             // A memo shows on one line; the whole text is in the tip.
             QString shown = cells.at(c);

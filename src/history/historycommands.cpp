@@ -32,7 +32,8 @@ void showHistory(CommandRegistry &commands, TDM &dm, Thistory_form &window, cons
 
 } // namespace
 
-void registerHistoryCommands(CommandRegistry &commands, TDM &dm, Thistory_form &window, TeachingSideSource side)
+void registerHistoryCommands(CommandRegistry &commands, TDM &dm, Thistory_form &window,
+                             TeachingSideSource side)
 {
     commands.add(u"history_popitem"_s, [&commands, &dm, &window, side] {
         const TeachingSide showing = side ? side() : TeachingSide::None;

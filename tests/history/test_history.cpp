@@ -17,7 +17,8 @@ using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
 using tavimor::test::TestDatabase;
 
-namespace {
+namespace
+{
 
 // A connection of its own with a cursor over one table, saving as the given user.
 struct Session {
@@ -184,7 +185,8 @@ void TestHistory::changesOfEachRegister()
         QCOMPARE(e.table, table);
         QCOMPARE(e.recordId, s.cursor->currentKey());
         QCOMPARE(e.recordNumber, number);
-        QVERIFY2(QDateTime::fromString(e.changedAt, u"yyyy-MM-dd HH:mm:ss"_s).secsTo(QDateTime::currentDateTime()) < 60,
+        QVERIFY2(QDateTime::fromString(e.changedAt, u"yyyy-MM-dd HH:mm:ss"_s)
+                         .secsTo(QDateTime::currentDateTime()) < 60,
                  qPrintable(e.changedAt));
     }
     QVERIFY(all.at(0).id > all.at(2).id); // newest first
@@ -222,8 +224,9 @@ void TestHistory::deletionKeepsLastState()
     const qint64 key = s.cursor->currentKey();
     // Another program changes the row after this cursor read it: the deletion keeps what the
     // row held when it was deleted, not what this cursor last saw.
-    db.exec(u"UPDATE \"客户资料表\" SET \"学校\" = ?, \"爱好\" = ?, tv_version = tv_version + 1 WHERE tv_id = ?"_s,
-            {u"二中"_s, u"围棋"_s, key});
+    db.exec(
+        u"UPDATE \"客户资料表\" SET \"学校\" = ?, \"爱好\" = ?, tv_version = tv_version + 1 WHERE tv_id = ?"_s,
+        {u"二中"_s, u"围棋"_s, key});
     s.cursor->remove();
 
     QList<HistoryEntry> deleted = recordHistory(s.db(), u"客户资料表"_s, key);
@@ -308,7 +311,8 @@ void TestHistory::historyCommand()
         p.start(qEnvironmentVariable("TAVIMOR_BIN_DIR") + u"/tavimor-db"_s,
                 QStringList{u"history"_s} + args + QStringList{u"--database"_s, db.url()});
         p.waitForFinished(60'000);
-        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+        return std::make_pair(p.exitCode(),
+                              QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
     };
     const auto [code, text] = run({u"--student"_s, u"9"_s});
     QCOMPARE(code, 0);
@@ -319,7 +323,7 @@ void TestHistory::historyCommand()
     QCOMPARE(lines.at(2).section(u'\t', 1), u"张会计\t修改\t学生成绩\t\t数学 90\\n语文 85"_s);
     QCOMPARE(lines.at(4).section(u'\t', 1), u"张会计\t新建\t编号\t\t9"_s);
 
-    QCOMPARE(run({u"--teacher"_s, u"9"_s}).first, 1);                       // no such teacher
+    QCOMPARE(run({u"--teacher"_s, u"9"_s}).first, 1);                         // no such teacher
     QCOMPARE(run({u"--student"_s, u"9"_s, u"--teacher"_s, u"1"_s}).first, 2); // one of the two
 }
 

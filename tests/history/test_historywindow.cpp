@@ -19,7 +19,8 @@ using namespace tavimor;
 using tavimor::test::DataModuleFixture;
 using tavimor::test::TestDatabase;
 
-namespace {
+namespace
+{
 
 // Runs command; while the dialog it opens is shown, runs body, then closes the dialog. False when
 // the dialog was not shown.
@@ -36,8 +37,6 @@ bool whileShown(QDialog *dialog, const std::function<void()> &command, const std
             dialog->reject();
     });
     command();
-    if (!shown) // nothing opened: the timer is not waited for
-        return false;
     while (!fired)
         QCoreApplication::processEvents();
     return shown;
@@ -96,9 +95,11 @@ void TestHistoryWindow::popupShowsCurrentRecord()
     QFETCH(QString, message);
     DataModuleFixture f;
     f.dm->setUserName(u"张会计"_s);
-    makeAndChange(f.dm->stu_table, {{u"编号"_s, u"7"_s}, {u"学生姓名"_s, u"王小明"_s}, {u"学校"_s, u"一中"_s}},
+    makeAndChange(f.dm->stu_table,
+                  {{u"编号"_s, u"7"_s}, {u"学生姓名"_s, u"王小明"_s}, {u"学校"_s, u"一中"_s}},
                   {{u"学生姓名"_s, u"王晓明"_s}, {u"学校"_s, u"二中"_s}});
-    makeAndChange(f.dm->tea_table, {{u"编号"_s, u"3"_s}, {u"姓名"_s, u"李老师"_s}, {u"手机"_s, u"13900000000"_s}},
+    makeAndChange(f.dm->tea_table,
+                  {{u"编号"_s, u"3"_s}, {u"姓名"_s, u"李老师"_s}, {u"手机"_s, u"13900000000"_s}},
                   {{u"姓名"_s, u"李红"_s}, {u"手机"_s, u"13800000000"_s}});
 
     CommandRegistry commands(f.messages);
@@ -111,24 +112,27 @@ void TestHistoryWindow::popupShowsCurrentRecord()
     registerHistoryCommands(commands, *f.dm, window, [side] { return TeachingSide(side); });
     QStringList newest, oldest;
     QString shownTitle;
-    const bool shown = whileShown(&window, [&] { QVERIFY(commands.run(u"history_popitem"_s)); }, [&] {
-        shownTitle = window.record_label->text();
-        const QTableWidget *grid = window.history_grid;
-        QCOMPARE(grid->rowCount(), 3 + 2);
-        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
-        newest = gridRow(grid, 0) + gridRow(grid, 1);
-        oldest = gridRow(grid, 4);
-        const QString shots = qEnvironmentVariable("TAVIMOR_SHOTS");
-        if (!shots.isEmpty() && side == int(TeachingSide::Students)) {
-            QDir().mkpath(shots);
-            QApplication::processEvents();
-            QVERIFY(window.grab().save(shots + u"/history.png"_s));
-        }
-    });
+    const bool shown = whileShown(
+        &window, [&] { QVERIFY(commands.run(u"history_popitem"_s)); },
+        [&] {
+            shownTitle = window.record_label->text();
+            const QTableWidget *grid = window.history_grid;
+            QCOMPARE(grid->rowCount(), 3 + 2);
+            QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+            newest = gridRow(grid, 0) + gridRow(grid, 1);
+            oldest = gridRow(grid, 4);
+            const QString shots = qEnvironmentVariable("TAVIMOR_SHOTS");
+            if (!shots.isEmpty() && side == int(TeachingSide::Students)) {
+                QDir().mkpath(shots);
+                QApplication::processEvents();
+                QVERIFY(window.grab().save(shots + u"/history.png"_s));
+            }
+        });
 
     QCOMPARE(shown, !title.isEmpty());
     if (side != int(TeachingSide::None))
-        QCOMPARE(asked, QStringList{side == int(TeachingSide::Students) ? u"学生联系方式"_s : u"老师联系方式"_s});
+        QCOMPARE(asked,
+                 QStringList{side == int(TeachingSide::Students) ? u"学生联系方式"_s : u"老师联系方式"_s});
     QVERIFY2(message.isEmpty() ? f.messages->shown().isEmpty() : f.messages->lastText() == message,
              qPrintable(f.messages->lastText()));
     if (!shown)
@@ -140,8 +144,9 @@ void TestHistoryWindow::popupShowsCurrentRecord()
     QCOMPARE(newest.at(2), u"修改"_s);
     QStringList changes{newest.mid(3, 3).join(u'|'), newest.mid(9, 3).join(u'|')};
     changes.sort();
-    const QStringList expected = students ? QStringList{u"学校|一中|二中"_s, u"学生姓名|王小明|王晓明"_s}
-                                          : QStringList{u"姓名|李老师|李红"_s, u"手机|13900000000|13800000000"_s};
+    const QStringList expected = students
+                                     ? QStringList{u"学校|一中|二中"_s, u"学生姓名|王小明|王晓明"_s}
+                                     : QStringList{u"姓名|李老师|李红"_s, u"手机|13900000000|13800000000"_s};
     QCOMPARE(changes, expected);
     QCOMPARE(oldest.at(2), u"新建"_s);
     QVERIFY(oldest.at(4).isEmpty());
@@ -153,24 +158,30 @@ void TestHistoryWindow::teachingRecordList()
     DataModuleFixture f;
     f.dm->setUserName(u"乙"_s);
     makeAndChange(f.dm->teachrecord_table,
-                  {{u"学生编号"_s, u"7"_s}, {u"老师编号"_s, u"3"_s}, {u"学生姓名"_s, u"王小明"_s},
-                   {u"老师姓名"_s, u"李红"_s}, {u"授课科目"_s, u"数学"_s}},
+                  {{u"学生编号"_s, u"7"_s},
+                   {u"老师编号"_s, u"3"_s},
+                   {u"学生姓名"_s, u"王小明"_s},
+                   {u"老师姓名"_s, u"李红"_s},
+                   {u"授课科目"_s, u"数学"_s}},
                   {{u"授课科目"_s, u"英语"_s}});
     CommandRegistry commands(f.messages);
     commands.setPermissionCheck([](const QString &, const QString &) { return true; });
     Thistory_form window(*f.dm);
     QWidget grid;
-    addRecordListHistory(commands, *f.dm, window, [] { return TeachingSide::Students; }, grid);
+    addRecordListHistory(
+        commands, *f.dm, window, [] { return TeachingSide::Students; }, grid);
     QCOMPARE(grid.contextMenuPolicy(), Qt::ActionsContextMenu);
     auto *action = grid.findChild<QAction *>(u"history_recorditem"_s);
     QVERIFY(action);
     QCOMPARE(action->text(), u"修改历史"_s);
     QStringList top;
     QString title;
-    QVERIFY(whileShown(&window, [&] { action->trigger(); }, [&] {
-        top = gridRow(window.history_grid, 0);
-        title = window.record_label->text();
-    }));
+    QVERIFY(whileShown(
+        &window, [&] { action->trigger(); },
+        [&] {
+            top = gridRow(window.history_grid, 0);
+            title = window.record_label->text();
+        }));
     QCOMPARE(title, u"授课记录 王小明（7）— 李红（3）"_s);
     QCOMPARE(top.mid(1), (QStringList{u"乙"_s, u"修改"_s, u"授课科目"_s, u"数学"_s, u"英语"_s}));
     QCOMPARE(window.entries().size(), 5 + 1);

@@ -17,7 +17,10 @@ namespace
 QString oneLine(const QString &value)
 {
     QString v = value;
-    return v.replace(u"\r\n"_s, u"\\n"_s).replace(u'\n', u"\\n"_s).replace(u'\r', u"\\n"_s).replace(u'\t', u' ');
+    return v.replace(u"\r\n"_s, u"\\n"_s)
+        .replace(u'\n', u"\\n"_s)
+        .replace(u'\r', u"\\n"_s)
+        .replace(u'\t', u' ');
 }
 
 int runHistory(const Options &options)
@@ -35,9 +38,11 @@ int runHistory(const Options &options)
     QList<HistoryEntry> entries;
     bool exists = false;
     try {
-        const QSqlDatabase db = openExisting(options.databaseUrl(), connection, OpenMode::Check); // only reads
+        const QSqlDatabase db =
+            openExisting(options.databaseUrl(), connection, OpenMode::Check); // only reads
         entries = numberHistory(db, table, number);
-        QSqlQuery q = execute(db, u"SELECT 1 FROM "_s + SqlDialect::quote(table) + u" WHERE \"编号\" = ?"_s, {number});
+        QSqlQuery q =
+            execute(db, u"SELECT 1 FROM "_s + SqlDialect::quote(table) + u" WHERE \"编号\" = ?"_s, {number});
         exists = q.next();
     } catch (...) {
         closeDatabase(connection);
@@ -47,7 +52,8 @@ int runHistory(const Options &options)
 
     if (entries.isEmpty()) {
         if (!exists) {
-            err() << u"没有编号为 %1 的%2，也没有它的修改历史。\n"_s.arg(number, student ? u"学生"_s : u"老师"_s)
+            err() << u"没有编号为 %1 的%2，也没有它的修改历史。\n"_s.arg(number,
+                                                                         student ? u"学生"_s : u"老师"_s)
                   << Qt::flush;
             return Failure;
         }
@@ -57,8 +63,8 @@ int runHistory(const Options &options)
     out() << u"%1 的修改历史，共 %2 条，最新的在前：\n"_s.arg(who).arg(entries.size());
     out() << u"时间\t用户\t操作\t字段\t原值\t新值\n"_s;
     for (const HistoryEntry &e : std::as_const(entries))
-        out() << QStringList{e.changedAt, e.userName, changeKindText(e.kind), e.field, oneLine(e.oldValue),
-                             oneLine(e.newValue)}
+        out() << QStringList{e.changedAt, e.userName,          changeKindText(e.kind),
+                             e.field,     oneLine(e.oldValue), oneLine(e.newValue)}
                      .join(u'\t')
               << u'\n';
     out() << Qt::flush;
