@@ -1,7 +1,9 @@
 // What keeping the change history costs a save: N saves through the table cursor with the
 // history written in the same transaction against the same saves without it, in one process on
 // one new database file, the two kinds taking turns.
-//   bench_history [--saves N] [--repeat R] [--keep DIR]
+//   bench_history [--saves N] [--repeat R] [--database URL]
+// URL: an empty PostgreSQL database to measure the server (made ready with init); without it a new
+// SQLite file in a temporary folder.
 // Prints "history_change_save ratio=R goal=1.2 ok|short" (a change of two fields of an existing
 // student) and "history_new_save ..." (a new student of eight fields), R = with / without.
 #include "benchkit.h"
@@ -85,9 +87,10 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     const int repeat = bench::takeRepeat(args, 5);
     const int saves = takeInt(args, u"--saves"_s, 300);
+    const qsizetype at = args.indexOf(u"--database"_s);
 
     QTemporaryDir dir;
-    const QString file = dir.filePath(u"history.db"_s);
+    const QString file = at >= 0 && at + 1 < args.size() ? args.at(at + 1) : dir.filePath(u"history.db"_s);
     try {
         initDatabase(file, u"admin"_s);
         const QString conn = u"bench-history"_s;
