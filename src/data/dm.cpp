@@ -4,13 +4,15 @@
 #include "history.h"
 #include "schemacheck.h"
 
+#include <QThread>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor {
 
 TDM *DM = nullptr;
 
-TDM::TDM(const QString &url, std::unique_ptr<MessageService> messages, QObject *parent)
+TDM::TDM(const QString &url, std::unique_ptr<MessageService> messages, QObject *parent, Registers registers)
     : QObject(parent), m_url(url), m_messages(std::move(messages))
 {
     Q_ASSERT(m_messages);
@@ -59,8 +61,22 @@ TDM::TDM(const QString &url, std::unique_ptr<MessageService> messages, QObject *
         course_query = query(u"course_query"_s);
         teachduixiang_query = query(u"teachduixiang_query"_s);
 
+        const QList<TableCursor *> later = {stu_table, tea_table, teachrecord_table};
         for (TableCursor *c : std::as_const(m_cursors))
-            c->open();
+            if (registers == Registers::OpenNow || !later.contains(c))
+                c->open();
+        if (registers == Registers::OpenLater)
+            m_registerKeys = std::async(std::launch::async, [url] {
+                const QString name = u"jiajiao_keys_"_s + QString::number(quintptr(QThread::currentThreadId()));
+                RegisterKeys keys;
+                {
+                    const QSqlDatabase db = openDatabase(url, name, OpenMode::Check);
+                    keys.students = TableCursor::readAllKeys(db, u"客户资料表"_s);
+                    keys.teachers = TableCursor::readAllKeys(db, u"员工表"_s);
+                }
+                closeDatabase(name);
+                return keys;
+            });
     } catch (...) {
         qDeleteAll(m_cursors);
         m_cursors.clear();
@@ -111,9 +127,32 @@ void TDM::reopenCursors()
     if (schemaVersion(jiajiao_adoc()) < kSchemaVersion)
         upgradeSchema(jiajiao_adoc());
     for (TableCursor *c : std::as_const(m_cursors)) {
+        if (!c->isOpen())
+            continue;
         c->close();
         c->open();
     }
+}
+
+void TDM::openRegisters()
+{
+    RegisterKeys keys;
+    bool read = false;
+    if (m_registerKeys.valid()) {
+        try {
+            keys = m_registerKeys.get();
+            read = true;
+        } catch (const std::exception &) {
+            // Read here instead, where a failure is reported.
+        }
+    }
+    if (read) {
+        stu_table->open(std::move(keys.students));
+        tea_table->open(std::move(keys.teachers));
+    }
+    for (TableCursor *c : {stu_table, tea_table})
+        if (!c->isOpen())
+            c->open();
 }
 
 TableCursor *TDM::cursor(const QString &objectName, const QString &table)

@@ -6,6 +6,7 @@
 #include "tablecursor.h"
 
 #include <QObject>
+#include <future>
 #include <memory>
 
 namespace tavimor {
@@ -18,9 +19,16 @@ class TDM : public QObject
 public:
     static inline const QString kConnectionName = QStringLiteral("jiajiao_adoc");
 
-    // Opens the database at url and every cursor on its whole table; every message of the windows
-    // goes through messages (the Qt boxes in the program, a script in tests). Throws DatabaseError.
-    TDM(const QString &url, std::unique_ptr<MessageService> messages, QObject *parent = nullptr);
+    // When the three registers (students, teachers, teaching records) are read: at once, or when
+    // they are first needed, which lets the program show its login dialog without reading a
+    // million keys first.
+    enum class Registers { OpenNow, OpenLater };
+
+    // Opens the database at url and every cursor on its whole table (the registers as asked);
+    // every message of the windows goes through messages (the Qt boxes in the program, a script in
+    // tests). Throws DatabaseError.
+    TDM(const QString &url, std::unique_ptr<MessageService> messages, QObject *parent = nullptr,
+        Registers registers = Registers::OpenNow);
     ~TDM() override;
 
     QSqlDatabase jiajiao_adoc() const;
@@ -50,6 +58,10 @@ public:
         *zhichen_query, *course_query, *teachduixiang_query;
 
     QList<TableCursor *> cursors() const { return m_cursors; }
+    // Opens the student and teacher registers where they are still closed. The teaching-record
+    // cursor is opened by what shows it, already filtered to one person, so that the whole table
+    // is never read for nothing.
+    void openRegisters();
     // Every cursor reads its table again, keeping its filter (after the database's contents were
     // replaced underneath them: the rows they stood on may be gone). Contents of an older version
     // are brought up to date first.
@@ -59,6 +71,13 @@ private:
     TableCursor *cursor(const QString &objectName, const QString &table);
     DataLink *link(const QString &objectName, TableCursor *cursor);
     SqlQuery *query(const QString &objectName);
+
+    // OpenLater: the keys of the student and teacher registers, read on a connection of their own
+    // on another thread while the login dialog waits; openRegisters() takes them.
+    struct RegisterKeys {
+        QVector<qint64> students, teachers;
+    };
+    std::future<RegisterKeys> m_registerKeys;
 
     QString m_url;
     std::unique_ptr<MessageService> m_messages;

@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <numeric>
+
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,6 +50,44 @@ void TableCursor::open()
     if (m_filtered)
         expr = FilterExpression::parse(m_filterText, *m_table);
     takeSnapshot(&expr);
+    startBrowsing();
+}
+
+void TableCursor::open(QVector<qint64> allKeys)
+{
+    if (m_state != State::Inactive)
+        return;
+    if (m_filtered) {
+        open();
+        return;
+    }
+    m_keys = std::move(allKeys);
+    startBrowsing();
+}
+
+QVector<qint64> TableCursor::readAllKeys(const QSqlDatabase &db, const QString &tableName)
+{
+    const QString table = SqlDialect::quote(tableName);
+    // Keys are issued one after another and rows are seldom deleted: when the count fills the
+    // range between the smallest and the largest key, the keys are that range and need no reading.
+    QSqlQuery range = execute(db, u"SELECT min(tv_id), max(tv_id), count(*) FROM "_s + table);
+    if (range.next()) {
+        const qint64 count = range.value(2).toLongLong();
+        const qint64 first = range.value(0).toLongLong();
+        if (count == 0)
+            return {};
+        if (range.value(1).toLongLong() - first + 1 == count) {
+            QVector<qint64> keys(count);
+            std::iota(keys.begin(), keys.end(), first);
+            return keys;
+        }
+    }
+    range.finish();
+    return readKeys(db, u"SELECT tv_id FROM "_s + table, {});
+}
+
+void TableCursor::startBrowsing()
+{
     m_state = State::Browse;
     setCurrent(m_keys.isEmpty() ? -1 : 0, true, m_keys.isEmpty());
     emit stateChanged(m_state);
@@ -96,14 +136,13 @@ void TableCursor::takeSnapshot(const FilterExpression *expression)
     const QSqlDatabase db = database();
     if (!db.isOpen())
         throw DatabaseError(u"数据库连接没有打开"_s);
-    QString sql = u"SELECT tv_id FROM "_s + SqlDialect::quote(m_table->name);
-    QVariantList values;
-    if (expression && !expression->isEmpty()) {
-        const FilterExpression::Sql w = expression->toSql(SqlDialect::of(db));
-        sql += u" WHERE "_s + w.where;
-        values = w.values;
+    if (!expression || expression->isEmpty()) {
+        m_keys = readAllKeys(db, m_table->name);
+        return;
     }
-    m_keys = readKeys(db, sql, values, m_keys.size()); // the last snapshot's size is a fair guess
+    const FilterExpression::Sql w = expression->toSql(SqlDialect::of(db));
+    m_keys = readKeys(db, u"SELECT tv_id FROM "_s + SqlDialect::quote(m_table->name) + u" WHERE "_s + w.where, w.values,
+                      m_keys.size()); // the last snapshot's size is a fair guess
 }
 
 // --------------------------------------------------------------------------- fetching

@@ -41,6 +41,10 @@ public:
 
     // --- lifecycle
     void open();  // takes the snapshot; stands on the first row
+    // Opens on the keys of the whole table read beforehand with readAllKeys() (on another
+    // connection, while the program waited for something else). A filtered cursor reads its own.
+    void open(QVector<qint64> allKeys);
+    static QVector<qint64> readAllKeys(const QSqlDatabase &db, const QString &tableName);
     void close(); // drops snapshot and cache; a pending insert/edit is discarded
     bool isOpen() const { return m_state != State::Inactive; }
     void refresh(); // retakes the snapshot, staying on the same row when it still qualifies
@@ -113,6 +117,7 @@ private:
     void requireOpen() const;
     void checkBrowseMode(); // posts a modified pending row, else cancels it (before moving)
     void takeSnapshot(const FilterExpression *expression);
+    void startBrowsing(); // the snapshot taken: browse state on the first row
     const Row &fetch(int row) const;
     Row fetchOne(qint64 key) const;
     void setCurrent(int row, bool bof, bool eof);

@@ -354,7 +354,10 @@ void Tmain_form::showEvent(QShowEvent *e)
 {
     if (m_firstShow) {
         m_firstShow = false;
-        runCommand(m_dm.Message1, [this] { FormShow(); });
+        runCommand(m_dm.Message1, [this] {
+            m_dm.openRegisters(); // read at the first showing, after the login
+            FormShow();
+        });
     }
     QMainWindow::showEvent(e);
 }

@@ -86,7 +86,8 @@ std::unique_ptr<Program> Program::start(const StartupOptions &options)
     std::unique_ptr<TDM> dm;
     try {
         QStringList args = options.arguments;
-        dm = std::make_unique<TDM>(resolveDatabaseUrl(args), makeMessages());
+        // The registers are read at login: the login dialog comes as fast on a million rows as on none.
+        dm = std::make_unique<TDM>(resolveDatabaseUrl(args), makeMessages(), nullptr, TDM::Registers::OpenLater);
     } catch (const DatabaseError &e) {
         splash.reset();
         makeMessages()->errorReport(e.message());

@@ -79,6 +79,8 @@ private slots:
     void passwords();
     void rowReader_data() { editing_data(); }
     void rowReader();
+    void allKeys_data() { editing_data(); }
+    void allKeys();
 };
 
 void TestCursor::navigation_data()
@@ -489,6 +491,42 @@ void TestCursor::rowReader()
         RowReader none(d, u"SELECT tv_id FROM \"客户资料表\" WHERE \"学生姓名\" = ?"_s, {u"' OR '1'='1"_s});
         QVERIFY(!none.next());
         QVERIFY_THROWS_EXCEPTION(DatabaseError, RowReader(d, u"SELECT tv_id FROM \"没有这张表\""_s));
+    }
+    closeDatabase(conn);
+}
+
+// The keys of a whole table, dense or with gaps: the range shortcut must never invent a key.
+void TestCursor::allKeys()
+{
+    QFETCH(int, engine);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    const QString conn = u"keys"_s;
+    {
+        const QSqlDatabase d = openDatabase(db.url(), conn);
+        const QString table = u"客户资料表"_s;
+        QCOMPARE(TableCursor::readAllKeys(d, table), QVector<qint64>());
+        for (int i = 0; i < 6; ++i)
+            execute(d, u"INSERT INTO \"客户资料表\" (\"学生姓名\") VALUES (?)"_s, {QString::number(i)});
+        QSqlQuery all = execute(d, u"SELECT tv_id FROM \"客户资料表\" ORDER BY tv_id"_s);
+        QVector<qint64> keys;
+        while (all.next())
+            keys << all.value(0).toLongLong();
+        QCOMPARE(TableCursor::readAllKeys(d, table), keys);
+        // A row gone from the middle, then the first and the last: each time exactly the rest.
+        for (int at : {2, 0, -1}) { // -1: the last
+            if (at < 0)
+                at = int(keys.size()) - 1;
+            execute(d, u"DELETE FROM \"客户资料表\" WHERE tv_id = ?"_s, {keys.at(at)});
+            keys.remove(at);
+            QCOMPARE(TableCursor::readAllKeys(d, table), keys);
+        }
+        // The cursor opened on keys read beforehand stands where one that read them would.
+        TableCursor cursor(conn, table);
+        cursor.open(TableCursor::readAllKeys(d, table));
+        QCOMPARE(cursor.recordCount(), int(keys.size()));
+        QSqlQuery first = execute(d, u"SELECT \"学生姓名\" FROM \"客户资料表\" WHERE tv_id = ?"_s, {keys.first()});
+        QVERIFY(first.next());
+        QCOMPARE(cursor.value(u"学生姓名"_s), first.value(0));
     }
     closeDatabase(conn);
 }

@@ -233,8 +233,11 @@ void TestShell::startUpOrder()
     QCOMPARE(QCoreApplication::applicationName(), u"Tavimor"_s);
     QVERIFY(login_form->isVisible());
     QVERIFY(!main_form->isVisible());
+    // Every table is open at the login but the three registers: they are read once somebody has
+    // logged in (students and teachers) or opens a person's teaching records.
+    const QList<TableCursor *> registers = {DM->stu_table, DM->tea_table, DM->teachrecord_table};
     for (TableCursor *c : DM->cursors())
-        QVERIFY2(c->isOpen(), qPrintable(c->objectName()));
+        QVERIFY2(c->isOpen() != registers.contains(c), qPrintable(c->objectName()));
 }
 
 void TestShell::startUpFailsOnBadDatabase_data()
@@ -335,6 +338,9 @@ void TestShell::login()
 
     QCOMPARE(main_form->isVisible(), success);
     QCOMPARE(login_form->isVisible(), !success);
+    QCOMPARE(DM->stu_table->isOpen(), success);
+    QCOMPARE(DM->tea_table->isOpen(), success);
+    QVERIFY(!DM->teachrecord_table->isOpen());
     if (success) {
         QVERIFY(m_msg->shown().isEmpty());
         QCOMPARE(login_form->failedAttempts(), 0);
