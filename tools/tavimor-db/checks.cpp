@@ -113,10 +113,16 @@ QString decimalNumbers(const SqlDialect &d, const QString &table)
 
 CheckResult checkCounterCoversNumbers(const QSqlDatabase &db, const QString &key, const QString &table)
 {
-    const QVariant counter = scalar(db, u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = ?"_s, {key});
+    // One statement, so that both are read from one state of the database: a demo committing in
+    // between must not make the counter look behind its own numbers.
+    QSqlQuery both = execute(db, u"SELECT (SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = ? LIMIT 1), ("_s +
+                                     decimalNumbers(SqlDialect::of(db), table) + u")"_s,
+                             {key});
+    both.next();
+    const QVariant counter = both.value(0);
     if (counter.isNull() || !isWholeNumber(counter))
         return {false, u"计数器“%1”不可用"_s.arg(key)};
-    const QVariant highest = scalar(db, decimalNumbers(SqlDialect::of(db), table));
+    const QVariant highest = both.value(1);
     if (highest.isNull())
         return {true, u"计数器 = %1，还没有编号"_s.arg(counter.toString())};
     // Compared as decimal text of whole numbers: longer is larger, equal length compares by digits.
