@@ -141,8 +141,8 @@ void TableCursor::takeSnapshot(const FilterExpression *expression)
         return;
     }
     const FilterExpression::Sql w = expression->toSql(SqlDialect::of(db));
-    m_keys = readKeys(db, u"SELECT tv_id FROM "_s + SqlDialect::quote(m_table->name) + u" WHERE "_s + w.where, w.values,
-                      m_keys.size()); // the last snapshot's size is a fair guess
+    const QString sql = u"SELECT tv_id FROM "_s + SqlDialect::quote(m_table->name) + u" WHERE "_s + w.where;
+    m_keys = readKeys(db, sql, w.values, m_keys.size()); // the last snapshot's size is a fair guess
 }
 
 // --------------------------------------------------------------------------- fetching
@@ -359,57 +359,64 @@ void TableCursor::cancel()
 void TableCursor::post()
 {
     requireOpen();
-    if (m_state != State::Insert && m_state != State::Edit)
-        return;
+    if (m_state == State::Insert)
+        postNewRow();
+    else if (m_state == State::Edit)
+        postChange();
+}
+
+void TableCursor::postNewRow()
+{
     const QSqlDatabase db = database();
     const SqlDialect dialect = SqlDialect::of(db);
     const QString table = SqlDialect::quote(m_table->name);
-
-    if (m_state == State::Insert) {
-        QString cols, marks;
-        QVariantList values;
-        for (int c = 0; c < columnCount(); ++c) {
-            if (c) {
-                cols += u", "_s;
-                marks += u", "_s;
-            }
-            cols += SqlDialect::quote(m_table->columns.at(c).name);
-            marks += u'?';
-            values << dialect.toStorage(m_table->columns.at(c).kind, m_buffer.at(c));
+    QString cols, marks;
+    QVariantList values;
+    for (int c = 0; c < columnCount(); ++c) {
+        if (c) {
+            cols += u", "_s;
+            marks += u", "_s;
         }
-        // The row and its history in one transaction: both or neither.
-        std::optional<Transaction> tx;
-        if (m_keepsHistory)
-            tx.emplace(db);
-        QSqlQuery q = execute(db, u"INSERT INTO "_s + table + u" ("_s + cols + u") VALUES ("_s + marks +
-                                      u") RETURNING tv_id"_s,
-                              values);
-        if (!q.next())
-            throw DatabaseError(u"新记录没有写入数据库"_s);
-        const qint64 key = q.value(0).toLongLong();
-        q.finish();
-        if (tx) {
-            writeHistory(db, historyUser(m_connection), *m_table, key, ChangeKind::Insert, {}, m_buffer);
-            tx->commit();
-        }
-        const int at = std::clamp(m_insertPosition, 0, int(m_keys.size()));
-        m_keys.insert(at, key);
-        m_cache.insert(key, fetchOne(key));
-        m_buffer.clear();
-        m_modified = false;
-        m_state = State::Browse;
-        emit rowInserted(at);
-        m_row = -2; // force the move notification
-        setCurrent(at, false, false);
-        emit stateChanged(m_state);
-        return;
+        cols += SqlDialect::quote(m_table->columns.at(c).name);
+        marks += u'?';
+        values << dialect.toStorage(m_table->columns.at(c).kind, m_buffer.at(c));
     }
+    // The row and its history in one transaction: both or neither.
+    std::optional<Transaction> tx;
+    if (m_keepsHistory)
+        tx.emplace(db);
+    QSqlQuery q = execute(db, u"INSERT INTO "_s + table + u" ("_s + cols + u") VALUES ("_s + marks +
+                                  u") RETURNING tv_id"_s,
+                          values);
+    if (!q.next())
+        throw DatabaseError(u"新记录没有写入数据库"_s);
+    const qint64 key = q.value(0).toLongLong();
+    q.finish();
+    if (tx) {
+        writeHistory(db, historyUser(m_connection), *m_table, key, ChangeKind::Insert, {}, m_buffer);
+        tx->commit();
+    }
+    const int at = std::clamp(m_insertPosition, 0, int(m_keys.size()));
+    m_keys.insert(at, key);
+    m_cache.insert(key, fetchOne(key));
+    m_buffer.clear();
+    m_modified = false;
+    m_state = State::Browse;
+    emit rowInserted(at);
+    m_row = -2; // force the move notification
+    setCurrent(at, false, false);
+    emit stateChanged(m_state);
+}
 
-    // Edit
+void TableCursor::postChange()
+{
     if (!m_modified) {
         cancel();
         return;
     }
+    const QSqlDatabase db = database();
+    const SqlDialect dialect = SqlDialect::of(db);
+    const QString table = SqlDialect::quote(m_table->name);
     const Row &old = fetch(m_row);
     QString sets;
     QVariantList values;

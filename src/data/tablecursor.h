@@ -116,6 +116,8 @@ private:
 
     void requireOpen() const;
     void checkBrowseMode(); // posts a modified pending row, else cancels it (before moving)
+    void postNewRow();      // post() in insert state
+    void postChange();      // post() in edit state: only the changed columns, checked against the version
     void takeSnapshot(const FilterExpression *expression);
     void startBrowsing(); // the snapshot taken: browse state on the first row
     const Row &fetch(int row) const;
