@@ -3,6 +3,7 @@
 #include "archivestream.h"
 #include "database.h"
 #include "internal.h"
+#include "rowreader.h"
 #include "transfer.h"
 #include "volumes.h"
 
@@ -102,12 +103,12 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
+sqlite3 *sqliteHandleOf(const QSqlDatabase &db)
 {
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+    sqlite3 *handle = sqliteHandle(db);
+    if (!handle)
         throw BackupError(u"无法取得数据库连接的句柄。"_s);
-    return *static_cast<sqlite3 *const *>(v.constData());
+    return handle;
 }
 
 // The consistent copy of the database at url in the new file `file`.
@@ -121,7 +122,7 @@ void takeSnapshot(const DatabaseUrl &url, const QString &urlText, const QString 
         } else {
             ScopedConnection c(u"backup"_s);
             c.db = openDatabase(urlText, c.name, OpenMode::Check);
-            snapshotSqlite(sqliteHandle(c.db), file, step);
+            snapshotSqlite(sqliteHandleOf(c.db), file, step);
         }
         return;
     }

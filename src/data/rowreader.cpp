@@ -13,16 +13,6 @@ namespace tavimor {
 
 namespace {
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (db.driverName() != u"QSQLITE"_s)
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
 // Binds as Qt's SQLite driver does, so a value compares the same whichever path runs the statement.
 int bind(sqlite3_stmt *stmt, int index, const QVariant &value)
 {
@@ -51,6 +41,16 @@ int bind(sqlite3_stmt *stmt, int index, const QVariant &value)
 }
 
 } // namespace
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (db.driverName() != u"QSQLITE"_s)
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
 
 RowReader::RowReader(const QSqlDatabase &db, const QString &sql, const QVariantList &values) : m_db(db)
 {

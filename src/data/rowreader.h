@@ -8,9 +8,13 @@
 #include <QString>
 #include <QVariantList>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tavimor {
+
+// The sqlite3 handle under a connection of Qt's SQLite driver; nullptr for any other connection.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 // Reads the rows of one SELECT with bound values, one row at a time, for passes over a whole
 // register. On SQLite the rows come straight through the connection's sqlite3 handle, without a
