@@ -10,6 +10,7 @@
 #include "supplydemand_form.h"
 #include "teaching/editteachrecord_form.h"
 #include "teaching/teachrecord_form.h"
+#include "teachingwindows.h"
 #include "typing.h"
 
 #include <QComboBox>
@@ -36,7 +37,7 @@ const QString kNoRight = u"对不起,您没有此权限!"_s;
 
 // Student 1 wants 数学|英语 on Saturday 8-10 (初二). Teacher 3 covers both and has one student;
 // teacher 2 covers both, has two and teaches student 1 英语 already; 4 teaches 数学 only; 1 语文.
-struct Fixture : DataModuleFixture {
+struct Fixture : DataModuleFixture, TeachingWindows {
     explicit Fixture(DbEngine engine)
         : DataModuleFixture(engine, [](TestDatabase &db) {
               db.insert(u"客户资料表"_s, {student(u"1"_s, u"数学|英语"_s, kSat + u"\n随时"_s, u"初二"_s)});
@@ -48,31 +49,12 @@ struct Fixture : DataModuleFixture {
               db.insert(u"授课记录"_s, {record(u"9"_s, u"2"_s, u"数学"_s)});
               db.insert(u"授课记录"_s, {record(u"1"_s, u"2"_s, u"英语"_s)});
               db.insert(u"授课记录"_s, {record(u"8"_s, u"3"_s, u"物理"_s)});
-          })
+          }),
+          TeachingWindows(*dm, messages), form(std::make_unique<Tmatch_form>(*dm))
     {
-        times = std::make_unique<Tselecttime_form>(*dm);
-        list = std::make_unique<Tteachrecord_form>(*dm);
-        editor = std::make_unique<Teditteachrecord_form>(*dm);
-        form = std::make_unique<Tmatch_form>(*dm);
-        list->setEditor(editor.get());
-        editor->setChoices(times.get());
-        auto side = [this] { return showing; };
-        list->setSideSource(side);
-        editor->setSideSource(side);
-        list->setPermissionCheck([this](const QString &column) {
-            if (refused.contains(column))
-                messages->information(kNoRight);
-            return !refused.contains(column);
-        });
         form->setTeachingRecords(list.get());
     }
-    ~Fixture()
-    {
-        form.reset();
-        editor.reset();
-        list.reset();
-        times.reset();
-    }
+    ~Fixture() { form.reset(); }
 
     // The person current in its register, as the main window leaves it, and the window ranked.
     void openFor(TeachingSide side, const QString &number)
@@ -103,11 +85,6 @@ struct Fixture : DataModuleFixture {
     }
     int recordCount() const { return db->scalar(u"SELECT COUNT(*) FROM \"授课记录\""_s).toInt(); }
 
-    TeachingSide showing = TeachingSide::Students;
-    QStringList refused;
-    std::unique_ptr<Tselecttime_form> times;
-    std::unique_ptr<Tteachrecord_form> list;
-    std::unique_ptr<Teditteachrecord_form> editor;
     std::unique_ptr<Tmatch_form> form;
 };
 

@@ -8,6 +8,7 @@
 #include "dmfixture.h"
 #include "schema.h"
 #include "selecttime_form.h"
+#include "teachingwindows.h"
 #include "teaching/editteachrecord_form.h"
 #include "teaching/teachrecord_form.h"
 #include "typing.h"
@@ -58,33 +59,16 @@ const QList<Row> kTeachers{
 
 // The data module over those people with the list, the editor and the time pop-up; the side
 // is what the test sets, the permission check answers from a flag.
-struct Fixture : tavimor::test::DataModuleFixture {
+struct Fixture : tavimor::test::DataModuleFixture, tavimor::test::TeachingWindows {
     explicit Fixture(DbEngine engine, const QList<Row> &records = {})
-        : DataModuleFixture(engine, [&records](TestDatabase &db) {
-              db.insert(u"客户资料表"_s, kStudents);
-              db.insert(u"员工表"_s, kTeachers);
-              db.insert(u"授课记录"_s, records);
-          })
+        : DataModuleFixture(engine,
+                            [&records](TestDatabase &db) {
+                                db.insert(u"客户资料表"_s, kStudents);
+                                db.insert(u"员工表"_s, kTeachers);
+                                db.insert(u"授课记录"_s, records);
+                            }),
+          TeachingWindows(*dm, messages)
     {
-        times = std::make_unique<Tselecttime_form>(*dm);
-        list = std::make_unique<Tteachrecord_form>(*dm);
-        editor = std::make_unique<Teditteachrecord_form>(*dm);
-        list->setEditor(editor.get());
-        editor->setChoices(times.get());
-        auto side = [this] { return showing; };
-        list->setSideSource(side);
-        editor->setSideSource(side);
-        list->setPermissionCheck([this](const QString &column) {
-            if (refused.contains(column))
-                messages->information(kNoRight);
-            return !refused.contains(column);
-        });
-    }
-    ~Fixture()
-    {
-        editor.reset();
-        list.reset();
-        times.reset();
     }
 
     // Opens the list of a person as the main window does: that person current, the records filtered.
@@ -108,11 +92,6 @@ struct Fixture : tavimor::test::DataModuleFixture {
     }
     int recordCount() const { return db->scalar(u"SELECT COUNT(*) FROM \"授课记录\""_s).toInt(); }
 
-    TeachingSide showing = TeachingSide::Students;
-    QStringList refused;
-    std::unique_ptr<Tselecttime_form> times;
-    std::unique_ptr<Tteachrecord_form> list;
-    std::unique_ptr<Teditteachrecord_form> editor;
 };
 
 // Runs command, which may show dialog modally; body runs while it is shown, then the dialog is
