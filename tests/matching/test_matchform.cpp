@@ -155,6 +155,10 @@ void TestMatchForm::teachersForStudent()
     QCOMPARE(f.detail(u"擅长科目"_s), u"英语|数学|物理"_s);
     f.form->candidates_grid->selectRow(2);
     QCOMPARE(f.detail(u"姓名"_s), u"老师4"_s);
+    if (const QString dir = qEnvironmentVariable("TAVIMOR_SHOTS"); !dir.isEmpty()) {
+        f.form->resize(1000, 560);
+        QVERIFY(f.form->grab().save(dir + u"/match_form.png"_s));
+    }
     // The registers stay where they were.
     QCOMPARE(f.dm->stu_table->value(u"编号"_s).toString(), u"1"_s);
 }
