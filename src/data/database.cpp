@@ -89,80 +89,89 @@ QString DatabaseUrl::display() const
     return u"postgresql://%1@%2:%3/%4"_s.arg(user, host).arg(port).arg(dbname);
 }
 
-// Where the user part of an address ends (its "@"), -1 when it has none: the last "@" before the
-// options, or else the last one of all.
-template <class Text, class Char>
-static qsizetype userInfoEnd(const Text &rest, Char question, Char atSign)
+namespace {
+
+// A password in an address, and what a message shows instead of it.
+struct PasswordSpan {
+    qsizetype begin = 0, end = 0;
+    QString shownAs;
+};
+
+// Where the passwords stand in the part of an address after its "scheme://": that of the user
+// part, one typed where the port should be (its "@" forgotten), and ?password= / ?sslpassword=.
+QList<PasswordSpan> passwordSpans(const QString &rest)
 {
-    const qsizetype options = rest.indexOf(question);
-    const qsizetype at = rest.lastIndexOf(atSign, options < 0 ? -1 : options);
-    return at >= 0 ? at : rest.lastIndexOf(atSign);
+    QList<PasswordSpan> spans;
+    static const QRegularExpression parameter(u"[?&;]\\s*(?:ssl)?password\\s*=([^&;]*)"_s,
+                                              QRegularExpression::CaseInsensitiveOption);
+    for (const QRegularExpressionMatch &m : parameter.globalMatch(rest))
+        spans << PasswordSpan{m.capturedStart(1), m.capturedEnd(1), u"***"_s};
+    // The user part: everything up to the last "@" before the options (a malformed password may
+    // hold "@" or "/"; a certificate's path among the options may hold "@"), or else the last "@";
+    // only the user name before its first ":" stays.
+    QString masked = rest; // the parameters' passwords may hold "@" too
+    for (const PasswordSpan &p : std::as_const(spans))
+        masked.replace(p.begin, p.end - p.begin, QString(p.end - p.begin, u'*'));
+    const qsizetype options = masked.indexOf(u'?');
+    qsizetype at = masked.lastIndexOf(u'@', options < 0 ? -1 : options);
+    if (at < 0)
+        at = masked.lastIndexOf(u'@');
+    if (at >= 0) {
+        const qsizetype colon = rest.left(at).indexOf(u':');
+        if (colon >= 0)
+            spans << PasswordSpan{colon, at, QString()};
+        return spans;
+    }
+    // Without "@" a colon in the host part is followed by a port; anything else there may be a
+    // password whose "@" was forgotten.
+    qsizetype hostEnd = rest.size();
+    for (QChar c : {u'/', u'?', u'#'})
+        if (const qsizetype i = rest.indexOf(c); i >= 0)
+            hostEnd = std::min(hostEnd, i);
+    const qsizetype colon = rest.left(hostEnd).indexOf(u':');
+    const QStringView port = QStringView(rest).mid(colon + 1, hostEnd - colon - 1);
+    if (colon >= 0 && !std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        spans << PasswordSpan{colon + 1, hostEnd, u"***"_s};
+    return spans;
 }
 
-QString DatabaseUrl::redact(const QString &url)
+// The part of an address after "scheme://"; -1 for a file path, which holds no password.
+qsizetype afterScheme(const QString &url)
 {
     static const QRegularExpression scheme(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
     const QRegularExpressionMatch m = scheme.match(url);
     if (!m.hasMatch() || url.startsWith(u"file://"_s, Qt::CaseInsensitive))
-        return url; // a file path holds no password
-    QString rest = url.mid(m.capturedLength());
-    // Parameters such as ?password=… go first.
-    static const QRegularExpression parameter(u"([?&;]\\s*(?:ssl)?password\\s*=)[^&;]*"_s,
-                                              QRegularExpression::CaseInsensitiveOption);
-    rest.replace(parameter, u"\\1***"_s);
-    // Then the user part: everything up to the last "@" (a malformed password may hold "@" or
-    // "/"), of which only the user name before the first ":" stays. An "@" among the options (a
-    // certificate's path) is not that one.
-    const qsizetype at = userInfoEnd(rest, u'?', u'@');
-    if (at >= 0) {
-        const QString userInfo = rest.left(at);
-        const qsizetype colon = userInfo.indexOf(u':');
-        return m.captured() + (colon >= 0 ? userInfo.left(colon) : userInfo) + rest.mid(at);
-    }
-    // Without "@" a colon in the host part is followed by a port; anything else there may be a
-    // password whose "@" was forgotten.
-    qsizetype end = rest.size();
-    for (QChar c : {u'/', u'?', u'#'}) {
-        const qsizetype i = rest.indexOf(c);
-        if (i >= 0)
-            end = std::min(end, i);
-    }
-    const qsizetype colon = rest.left(end).indexOf(u':');
-    if (colon >= 0) {
-        static const QRegularExpression digits(u"^[0-9]*$"_s);
-        if (!digits.match(rest.mid(colon + 1, end - colon - 1)).hasMatch())
-            return m.captured() + rest.left(colon) + u":***"_s + rest.mid(end);
-    }
-    return m.captured() + rest;
+        return -1;
+    return m.capturedLength();
+}
+
+} // namespace
+
+QString DatabaseUrl::redact(const QString &url)
+{
+    const qsizetype from = afterScheme(url);
+    if (from < 0)
+        return url;
+    QString rest = url.mid(from);
+    QList<PasswordSpan> spans = passwordSpans(rest);
+    std::sort(spans.begin(), spans.end(), [](const auto &a, const auto &b) { return a.begin > b.begin; });
+    for (const PasswordSpan &p : std::as_const(spans))
+        rest.replace(p.begin, p.end - p.begin, p.shownAs);
+    return url.left(from) + rest;
 }
 
 void hidePasswordsInArguments(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        char *arg = argv[i];
-        char *rest = std::strstr(arg, "://");
-        if (!rest || std::strncmp(arg, "file:", 5) == 0)
+        const QString arg = QString::fromUtf8(argv[i]);
+        const qsizetype from = afterScheme(arg);
+        if (from < 0)
             continue;
-        rest += 3;
-        // user:password@, as redact() reads it; without "@", host:password where a port should be.
-        const QByteArray text(rest);
-        qsizetype end = userInfoEnd(text, '?', '@');
-        if (end < 0) {
-            end = qsizetype(std::strcspn(rest, "/?#"));
-            const QByteArray port = text.first(end);
-            const qsizetype colon = port.indexOf(':');
-            if (colon < 0 || std::all_of(port.begin() + colon + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                end = -1;
-        }
-        if (end >= 0) {
-            if (char *colon = static_cast<char *>(std::memchr(rest, ':', size_t(end))))
-                std::fill(colon + 1, rest + end, '*');
-        }
-        // ?password=… and ?sslpassword=…
-        for (char *p = std::strstr(rest, "password="); p; p = std::strstr(p + 1, "password=")) {
-            char *value = p + 9;
-            const size_t length = std::strcspn(value, "&;");
-            std::fill(value, value + length, '*');
+        // Overwritten in place, byte for byte: the process list reads this memory.
+        for (const PasswordSpan &p : passwordSpans(arg.mid(from))) {
+            const qsizetype begin = arg.left(from + p.begin).toUtf8().size();
+            const qsizetype end = arg.left(from + p.end).toUtf8().size();
+            std::fill(argv[i] + begin, argv[i] + end, '*');
         }
     }
 }
