@@ -70,7 +70,8 @@ TDM::TDM(const QString &url, std::unique_ptr<MessageService> messages, QObject *
                 const QString name = u"jiajiao_keys_"_s + QString::number(quintptr(QThread::currentThreadId()));
                 RegisterKeys keys;
                 {
-                    const QSqlDatabase db = openDatabase(url, name, OpenMode::Check);
+                    // The main connection has just checked the tables: reading only, not checked again.
+                    const QSqlDatabase db = openDatabase(url, name, OpenMode::Inspect);
                     keys.students = TableCursor::readAllKeys(db, u"客户资料表"_s);
                     keys.teachers = TableCursor::readAllKeys(db, u"员工表"_s);
                 }
