@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <libpq-fe.h>
@@ -43,13 +44,54 @@ bool serverGone(const QSqlDatabase &db)
     return conn && PQstatus(conn) == CONNECTION_BAD;
 }
 
+// The statements kept prepared, by connection and text. A connection is used by one thread
+// only, so each handle is only ever run by that thread; the lock guards the map itself.
+QHash<QString, QHash<QString, std::shared_ptr<QSqlQuery>>> g_kept;
+// More different texts than any table's saves need: a connection past it starts afresh rather
+// than growing without end (the texts of changes depend on which fields changed).
+constexpr qsizetype kMaxKept = 200;
+
 } // namespace
 
 void forgetConnection(const QString &connectionName)
 {
+    forgetKeptStatements(connectionName);
     QMutexLocker lock(&g_mutex);
     if (g_lost.remove(connectionName))
         --g_lostCount;
+}
+
+std::shared_ptr<QSqlQuery> keptStatement(const QSqlDatabase &db, const QString &sql)
+{
+    {
+        QMutexLocker lock(&g_mutex);
+        const auto connection = g_kept.constFind(db.connectionName());
+        if (connection != g_kept.cend()) {
+            const auto it = connection->constFind(sql);
+            if (it != connection->cend())
+                return it.value();
+        }
+    }
+    return std::make_shared<QSqlQuery>(db);
+}
+
+void keepStatement(const QSqlDatabase &db, const QString &sql, const std::shared_ptr<QSqlQuery> &query)
+{
+    QHash<QString, std::shared_ptr<QSqlQuery>> dropped; // let go outside the lock
+    QMutexLocker lock(&g_mutex);
+    QHash<QString, std::shared_ptr<QSqlQuery>> &kept = g_kept[db.connectionName()];
+    if (kept.size() >= kMaxKept)
+        dropped.swap(kept);
+    kept.insert(sql, query);
+    lock.unlock();
+}
+
+void forgetKeptStatements(const QString &connectionName)
+{
+    QHash<QString, std::shared_ptr<QSqlQuery>> dropped; // finalised outside the lock, before the caller closes
+    QMutexLocker lock(&g_mutex);
+    dropped = g_kept.take(connectionName);
+    lock.unlock();
 }
 
 void startServerSession(const QSqlDatabase &db, bool readOnly)
@@ -107,6 +149,7 @@ void reconnectLostConnections()
             continue;
         }
         const QString where = describeDatabase(db);
+        forgetKeptStatements(name); // prepared on the session that is gone
         db.close();
         if (!db.open())
             throw ConnectionLostError(databaseErrorText(u"重新连接"_s, where, engineText(db.lastError())));

@@ -4,7 +4,10 @@
 // and finding a connection whose server went away. reconnectLostConnections() is in database.h.
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+
+#include <memory>
 
 namespace tavimor {
 
@@ -16,8 +19,15 @@ void startServerSession(const QSqlDatabase &db, bool readOnly);
 // marked lost (see reconnectLostConnections()).
 bool markLostIfBroken(const QSqlDatabase &db);
 
-// A connection closed and removed is no longer lost.
+// A connection closed and removed is no longer lost, and its kept statements are let go.
 void forgetConnection(const QString &connectionName);
+
+// The statement of that text kept prepared on the connection, or a new unprepared query when it
+// has none yet; remember it with keepStatement() once prepared.
+std::shared_ptr<QSqlQuery> keptStatement(const QSqlDatabase &db, const QString &sql);
+void keepStatement(const QSqlDatabase &db, const QString &sql, const std::shared_ptr<QSqlQuery> &query);
+// Lets go of the statements kept on a connection (before it is closed or opened again).
+void forgetKeptStatements(const QString &connectionName);
 
 // The sentence of a statement that failed because the connection is lost.
 QString lostConnectionText(const QString &action, const QString &where, const QString &engineMessage);

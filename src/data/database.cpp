@@ -456,14 +456,30 @@ QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList
     return q;
 }
 
+KeptRun executeKept(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    if (isConnectionLost(db))
+        throw ConnectionLostError(lostConnectionText(actionOf(sql), describeDatabase(db), QString()));
+    std::shared_ptr<QSqlQuery> q = keptStatement(db, sql);
+    if (q->lastQuery().isEmpty()) {
+        q->setForwardOnly(true);
+        if (!q->prepare(sql))
+            throwStatementError(db, sql, q->lastError());
+        keepStatement(db, sql, q);
+    }
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, values.at(i));
+    if (!q->exec())
+        throwStatementError(db, sql, q->lastError());
+    return KeptRun(std::move(q));
+}
+
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 {
     if (isConnectionLost(db))
         throw ConnectionLostError(lostConnectionText(u"写入"_s, describeDatabase(db), QString()));
     if (SqlDialect::of(db).engine() == Engine::SQLite) {
-        QSqlQuery q(m_db);
-        if (!q.exec(u"BEGIN IMMEDIATE"_s))
-            throwStatementError(m_db, u"BEGIN"_s, q.lastError());
+        executeKept(m_db, u"BEGIN IMMEDIATE"_s, {});
     } else if (!m_db.transaction()) {
         throwStatementError(m_db, u"BEGIN"_s, m_db.lastError());
     }
@@ -487,9 +503,7 @@ void Transaction::commit()
     if (!m_open)
         return;
     if (SqlDialect::of(m_db).engine() == Engine::SQLite) {
-        QSqlQuery q(m_db);
-        if (!q.exec(u"COMMIT"_s))
-            throwStatementError(m_db, u"COMMIT"_s, q.lastError());
+        executeKept(m_db, u"COMMIT"_s, {});
     } else if (!m_db.commit()) {
         throwStatementError(m_db, u"COMMIT"_s, m_db.lastError());
     }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 namespace tavimor {
 
 enum class Engine { SQLite, PostgreSQL };
@@ -116,6 +118,26 @@ bool isConnectionLost(const QSqlDatabase &db);
 
 // Runs a prepared statement with bound values; throws DatabaseError with databaseErrorText().
 QSqlQuery execute(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+
+// One run of a statement that a connection runs again and again (a save runs the same few each
+// time): prepared at its first run on the connection and kept prepared until the connection is
+// closed or opened again, so later runs only bind and execute. Read what you need from query();
+// the run is finished when it goes out of scope, so a kept SELECT never holds a read of the
+// database open. Only one run of the same statement text may be alive at a time.
+class KeptRun
+{
+public:
+    explicit KeptRun(std::shared_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
+    ~KeptRun() { m_query->finish(); }
+    KeptRun(const KeptRun &) = delete;
+    KeptRun &operator=(const KeptRun &) = delete;
+    QSqlQuery &query() { return *m_query; }
+
+private:
+    std::shared_ptr<QSqlQuery> m_query;
+};
+// Like execute(), for such a statement; the same errors.
+KeptRun executeKept(const QSqlDatabase &db, const QString &sql, const QVariantList &values);
 
 // Commit or roll back on scope exit (SQLite: BEGIN IMMEDIATE).
 class Transaction

@@ -62,25 +62,6 @@ QString recordNumber(const TableDef &table, const QVector<QVariant> &values)
     return parts.join(u'/');
 }
 
-// Rows per INSERT: well below the engines' limits on bound values.
-constexpr int kRowsPerStatement = 40;
-
-void insertEntries(const QSqlDatabase &db, const QVariantList &values, int rows)
-{
-    const int width = int(historyTable().columns.size());
-    QStringList columns;
-    for (const ColumnDef &c : historyTable().columns)
-        columns << c.name;
-    const QString row = u'(' + QStringList(width, u"?"_s).join(u", "_s) + u')';
-    for (int first = 0; first < rows; first += kRowsPerStatement) {
-        const int n = std::min(kRowsPerStatement, rows - first);
-        execute(db,
-                u"INSERT INTO "_s + historyName() + u" ("_s + columns.join(u", "_s) + u") VALUES "_s +
-                    QStringList(n, row).join(u", "_s),
-                values.mid(qsizetype(first) * width, qsizetype(n) * width));
-    }
-}
-
 QString selectEntries()
 {
     return u"SELECT tv_id, changed_at, user_name, table_name, record_id, record_number, change_kind, field, "
@@ -166,28 +147,56 @@ QString changeKindText(ChangeKind kind)
     return u"修改"_s;
 }
 
-int writeHistory(const QSqlDatabase &db, const QString &userName, const TableDef &table, qint64 key,
-                 ChangeKind kind, const QVector<QVariant> &before, const QVector<QVariant> &after)
+HistoryEntries::HistoryEntries(const QString &userName, const TableDef &table, ChangeKind kind,
+                               const QVector<QVariant> &before, const QVector<QVariant> &after)
 {
-    const QString when = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    const QString number = recordNumber(table, kind == ChangeKind::Delete ? before : after);
-    const QString code = QString::fromLatin1(kindCode(kind));
-    QVariantList values;
-    int rows = 0;
     for (int c = 0; c < table.columns.size(); ++c) {
         const ColumnKind k = table.columns.at(c).kind;
         const QString was = c < before.size() ? historyText(k, before.at(c)) : QString();
         const QString now = c < after.size() ? historyText(k, after.at(c)) : QString();
         if (was == now)
             continue;
-        values << when << userName << table.name << key << number << code << table.columns.at(c).name
-               << (was.isEmpty() ? QVariant() : QVariant(was))
-               << (now.isEmpty() ? QVariant() : QVariant(now));
-        ++rows;
+        m_changes << table.columns.at(c).name << (was.isEmpty() ? QVariant() : QVariant(was))
+                  << (now.isEmpty() ? QVariant() : QVariant(now));
     }
-    if (rows > 0)
-        insertEntries(db, values, rows);
-    return rows;
+    if (m_changes.isEmpty())
+        return;
+    m_common << QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s) << userName << table.name
+             << recordNumber(table, kind == ChangeKind::Delete ? before : after)
+             << QString::fromLatin1(kindCode(kind));
+}
+
+QString HistoryEntries::insertStatement(QVariantList &values, qint64 key, const QString &writtenRow) const
+{
+    // What every entry of the save shares is bound once; the entries themselves are a VALUES list.
+    QString sql = u"INSERT INTO "_s + historyName() +
+                  u" (changed_at, user_name, table_name, record_number, change_kind, record_id, field, "
+                  "old_value, new_value) SELECT ?, ?, ?, ?, ?, "_s;
+    values << m_common;
+    if (writtenRow.isEmpty()) {
+        sql += u"CAST(? AS BIGINT)"_s;
+        values << key;
+    } else {
+        sql += writtenRow + u".tv_id"_s;
+    }
+    sql += u", v.column1, v.column2, v.column3 FROM "_s;
+    if (!writtenRow.isEmpty())
+        sql += writtenRow + u", "_s;
+    sql += u"(VALUES "_s + QStringList(size(), u"(?, ?, ?)"_s).join(u", "_s) + u") AS v"_s;
+    values << m_changes;
+    return sql;
+}
+
+int writeHistory(const QSqlDatabase &db, const QString &userName, const TableDef &table, qint64 key,
+                 ChangeKind kind, const QVector<QVariant> &before, const QVector<QVariant> &after)
+{
+    const HistoryEntries entries(userName, table, kind, before, after);
+    if (entries.isEmpty())
+        return 0;
+    QVariantList values;
+    const QString sql = entries.insertStatement(values, key);
+    executeKept(db, sql, values);
+    return entries.size();
 }
 
 QList<HistoryEntry> recordHistory(const QSqlDatabase &db, const QString &table, qint64 key)

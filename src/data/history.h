@@ -22,11 +22,31 @@ QString historyUser(const QString &connectionName);
 
 enum class ChangeKind { Insert, Update, Delete };
 
-// Writes the entries of one save or deletion of the row `key` of `table`, inside the caller's
-// transaction: one per column whose text differs between before and after (a new row has no
-// before, a deleted one no after, so they keep each non-empty field). Values are the normalised
-// ones of SqlDialect::fromStorage, one per column. Nothing is written when nothing differs.
-// Returns the number of entries written.
+// The entries of one save or deletion of a row of `table`: one per column whose text differs
+// between before and after (a new row has no before, a deleted one no after, so they keep each
+// non-empty field). Values are the normalised ones of SqlDialect::fromStorage, one per column.
+class HistoryEntries
+{
+public:
+    HistoryEntries() = default;
+    HistoryEntries(const QString &userName, const TableDef &table, ChangeKind kind,
+                   const QVector<QVariant> &before, const QVector<QVariant> &after);
+    bool isEmpty() const { return m_changes.isEmpty(); }
+    int size() const { return int(m_changes.size() / 3); }
+
+    // The one statement that writes them, its values appended to `values`. The record's hidden
+    // key is `key`, or, when `writtenRow` names a row source of the same statement (PostgreSQL:
+    // WITH r AS (INSERT … RETURNING tv_id)), that row's tv_id: the entries are then written only
+    // if the row was.
+    QString insertStatement(QVariantList &values, qint64 key, const QString &writtenRow = {}) const;
+
+private:
+    QVariantList m_common; // time, user, table, number, kind
+    QVariantList m_changes; // field, old, new per entry
+};
+
+// Writes the entries of one save or deletion of the row `key`, inside the caller's transaction.
+// Returns the number of entries written (none when nothing differs).
 int writeHistory(const QSqlDatabase &db, const QString &userName, const TableDef &table, qint64 key,
                  ChangeKind kind, const QVector<QVariant> &before, const QVector<QVariant> &after);
 

@@ -195,6 +195,7 @@ void checkServerWritable(const QSqlDatabase &db, const QString &where, OpenMode 
 
 void dropConnection(const QString &connectionName)
 {
+    forgetKeptStatements(connectionName); // before the connection their statements belong to
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         if (db.isOpen())

@@ -197,10 +197,11 @@ const TableCursor::Row &TableCursor::fetch(int row) const
 
 TableCursor::Row TableCursor::fetchOne(qint64 key) const
 {
-    QSqlQuery q = execute(database(),
-                          u"SELECT "_s + selectList() + u" FROM "_s + SqlDialect::quote(m_table->name) +
-                              u" WHERE tv_id = ?"_s,
-                          {key});
+    KeptRun run = executeKept(database(),
+                              u"SELECT "_s + selectList() + u" FROM "_s + SqlDialect::quote(m_table->name) +
+                                  u" WHERE tv_id = ?"_s,
+                              {key});
+    QSqlQuery &q = run.query();
     Row r;
     r.version = -1;
     r.values.resize(columnCount());
@@ -367,9 +368,7 @@ void TableCursor::post()
 
 void TableCursor::postNewRow()
 {
-    const QSqlDatabase db = database();
-    const SqlDialect dialect = SqlDialect::of(db);
-    const QString table = SqlDialect::quote(m_table->name);
+    const SqlDialect dialect = SqlDialect::of(database());
     QString cols, marks;
     QVariantList values;
     for (int c = 0; c < columnCount(); ++c) {
@@ -381,24 +380,14 @@ void TableCursor::postNewRow()
         marks += u'?';
         values << dialect.toStorage(m_table->columns.at(c).kind, m_buffer.at(c));
     }
-    // The row and its history in one transaction: both or neither.
-    std::optional<Transaction> tx;
-    if (m_keepsHistory)
-        tx.emplace(db);
-    QSqlQuery q = execute(db, u"INSERT INTO "_s + table + u" ("_s + cols + u") VALUES ("_s + marks +
-                                  u") RETURNING tv_id"_s,
-                          values);
-    if (!q.next())
+    const auto [key, row] =
+        writeRow(u"INSERT INTO "_s + SqlDialect::quote(m_table->name) + u" ("_s + cols + u") VALUES ("_s + marks + u')',
+                 values, ChangeKind::Insert, {});
+    if (row.version < 0)
         throw DatabaseError(u"新记录没有写入数据库"_s);
-    const qint64 key = q.value(0).toLongLong();
-    q.finish();
-    if (tx) {
-        writeHistory(db, historyUser(m_connection), *m_table, key, ChangeKind::Insert, {}, m_buffer);
-        tx->commit();
-    }
     const int at = std::clamp(m_insertPosition, 0, int(m_keys.size()));
     m_keys.insert(at, key);
-    m_cache.insert(key, fetchOne(key));
+    m_cache.insert(key, row);
     m_buffer.clear();
     m_modified = false;
     m_state = State::Browse;
@@ -414,9 +403,7 @@ void TableCursor::postChange()
         cancel();
         return;
     }
-    const QSqlDatabase db = database();
-    const SqlDialect dialect = SqlDialect::of(db);
-    const QString table = SqlDialect::quote(m_table->name);
+    const SqlDialect dialect = SqlDialect::of(database());
     const Row &old = fetch(m_row);
     QString sets;
     QVariantList values;
@@ -428,14 +415,11 @@ void TableCursor::postChange()
     }
     sets += u"tv_version = tv_version + 1"_s;
     values << m_editKey << m_editVersion;
-    std::optional<Transaction> tx;
-    if (m_keepsHistory)
-        tx.emplace(db);
-    QSqlQuery q = execute(db, u"UPDATE "_s + table + u" SET "_s + sets + u" WHERE tv_id = ? AND tv_version = ?"_s,
-                          values);
-    const int affected = q.numRowsAffected();
-    q.finish();
-    if (affected == 0) {
+    // The history compares with the row as it was at the version the update replaces.
+    const auto [key, row] = writeRow(u"UPDATE "_s + SqlDialect::quote(m_table->name) + u" SET "_s + sets +
+                                         u" WHERE tv_id = ? AND tv_version = ?"_s,
+                                     values, ChangeKind::Update, old.values);
+    if (row.version < 0) {
         const Row now = fetchOne(m_editKey);
         if (now.version < 0)
             throw ConflictError(ConflictError::Reason::DeletedElsewhere,
@@ -443,20 +427,61 @@ void TableCursor::postChange()
         throw ConflictError(ConflictError::Reason::ChangedElsewhere,
                             u"这条记录已被其他用户修改，您的修改没有保存，以免覆盖对方的修改。"_s);
     }
-    if (tx) {
-        // The row as it was at the version just replaced: what the update compared against.
-        writeHistory(db, historyUser(m_connection), *m_table, m_editKey, ChangeKind::Update, old.values, m_buffer);
-        tx->commit();
-    }
-    m_cache.insert(m_editKey, fetchOne(m_editKey));
+    m_cache.insert(key, row);
     m_buffer.clear();
     m_modified = false;
-    const int row = int(m_keys.indexOf(m_editKey));
+    const int at = int(m_keys.indexOf(key));
     setState(State::Browse);
-    if (row >= 0)
-        emit rowUpdated(row);
+    if (at >= 0)
+        emit rowUpdated(at);
     emit currentChanged();
     emit dataChanged();
+}
+
+std::pair<qint64, TableCursor::Row> TableCursor::writeRow(QString sql, QVariantList values, ChangeKind kind,
+                                                          const QVector<QVariant> &before)
+{
+    // The statement returns the row as written, so that it needs no reading again.
+    sql += u" RETURNING "_s + selectList();
+    const auto readRow = [this](QSqlQuery &q) {
+        std::pair<qint64, Row> written{0, Row{-1, {}}};
+        if (q.next()) {
+            written.first = q.value(0).toLongLong();
+            written.second.version = q.value(1).toLongLong();
+            written.second.values = rowValues(q);
+        }
+        return written;
+    };
+    const QSqlDatabase db = database();
+    const HistoryEntries entries =
+        m_keepsHistory ? HistoryEntries(historyUser(m_connection), *m_table, kind, before, m_buffer) : HistoryEntries();
+    if (entries.isEmpty()) {
+        KeptRun run = executeKept(db, sql, values);
+        return readRow(run.query());
+    }
+    if (SqlDialect::of(db).engine() == Engine::PostgreSQL) {
+        // One statement writes the row and its history: both or neither, and one trip to the server.
+        const QString history = entries.insertStatement(values, 0, u"written"_s);
+        KeptRun run = executeKept(db,
+                                  u"WITH written AS ("_s + sql + u"), history AS ("_s + history +
+                                      u") SELECT * FROM written"_s,
+                                  values);
+        return readRow(run.query());
+    }
+    // The row and its history in one transaction: both or neither.
+    Transaction tx(db);
+    std::pair<qint64, Row> written;
+    {
+        KeptRun run = executeKept(db, sql, values);
+        written = readRow(run.query());
+    }
+    if (written.second.version >= 0) {
+        QVariantList historyValues;
+        const QString history = entries.insertStatement(historyValues, written.first);
+        executeKept(db, history, historyValues);
+        tx.commit();
+    }
+    return written;
 }
 
 void TableCursor::remove()

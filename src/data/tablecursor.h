@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filterexpression.h"
+#include "history.h"
 #include "schema.h"
 
 #include <QHash>
@@ -118,6 +119,10 @@ private:
     void checkBrowseMode(); // posts a modified pending row, else cancels it (before moving)
     void postNewRow();      // post() in insert state
     void postChange();      // post() in edit state: only the changed columns, checked against the version
+    // Runs an INSERT or UPDATE of a row (sql without its RETURNING) and, when the cursor keeps
+    // history, writes what changed against `before` in the same transaction. Returns the row's
+    // key and the row as written; version -1 when the statement wrote no row.
+    std::pair<qint64, Row> writeRow(QString sql, QVariantList values, ChangeKind kind, const QVector<QVariant> &before);
     void takeSnapshot(const FilterExpression *expression);
     void startBrowsing(); // the snapshot taken: browse state on the first row
     const Row &fetch(int row) const;

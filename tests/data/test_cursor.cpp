@@ -71,6 +71,8 @@ private slots:
     void largeTablePaging();
     void numbersFromTwoConnections_data() { editing_data(); }
     void numbersFromTwoConnections();
+    void keptStatements_data() { editing_data(); }
+    void keptStatements();
     void missingCounterRow_data();
     void missingCounterRow();
     void dataModuleOpensEverything();
@@ -363,6 +365,47 @@ void TestCursor::numbersFromTwoConnections()
     QCOMPARE(all, expected);
     QCOMPARE(db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'S'"_s).toLongLong(), qint64(2 * kEach));
     QCOMPARE(db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'T'"_s).toLongLong(), qint64(0));
+}
+
+// A statement kept prepared must behave as one prepared anew: it sees what other connections
+// wrote since its last run (a kept read must not hold on to its view of the database), and a
+// connection opened again under the same name, on another database, does not run the statements
+// of the one before it.
+void TestCursor::keptStatements()
+{
+    QFETCH(int, engine);
+    const auto e = TestDatabase::Engine(engine);
+    TestDatabase first(e, TestDatabase::Content::TablesOnly);
+    first.exec(u"INSERT INTO \"客户资料表\" (\"学生姓名\") VALUES ('甲')"_s);
+    const QString conn = u"kept-test"_s;
+    const QString sql = u"SELECT \"学生姓名\" FROM \"客户资料表\" WHERE \"学生姓名\" <> ?"_s;
+    const auto name = [&] {
+        KeptRun run = executeKept(QSqlDatabase::database(conn, false), sql, {u"?"_s});
+        return run.query().next() ? run.query().value(0).toString() : QString();
+    };
+
+    openDatabase(first.url(), conn);
+    QCOMPARE(name(), u"甲"_s);
+    first.exec(u"UPDATE \"客户资料表\" SET \"学生姓名\" = '乙'"_s);
+    QCOMPARE(name(), u"乙"_s);
+    {
+        // A run read halfway and let go holds no view of the database, which every other
+        // statement of its connection would share.
+        KeptRun run = executeKept(QSqlDatabase::database(conn, false), sql, {u"?"_s});
+        QVERIFY(run.query().next());
+    }
+    first.exec(u"UPDATE \"客户资料表\" SET \"学生姓名\" = '丙'"_s);
+    QSqlQuery other = execute(QSqlDatabase::database(conn, false), u"SELECT \"学生姓名\" FROM \"客户资料表\""_s);
+    QVERIFY(other.next());
+    QCOMPARE(other.value(0).toString(), u"丙"_s);
+    other.finish();
+    QCOMPARE(name(), u"丙"_s);
+
+    TestDatabase second(e, TestDatabase::Content::TablesOnly);
+    second.exec(u"INSERT INTO \"客户资料表\" (\"学生姓名\") VALUES ('丁')"_s);
+    openDatabase(second.url(), conn); // closes the first opening of that name
+    QCOMPARE(name(), u"丁"_s);
+    closeDatabase(conn);
 }
 
 void TestCursor::missingCounterRow_data()
