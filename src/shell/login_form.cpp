@@ -3,6 +3,7 @@
 #include "command.h"
 #include "database.h"
 #include "dm.h"
+#include "errors.h"
 #include "filterexpression.h"
 #include "look.h"
 #include "lookuplist.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <future>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -180,14 +183,34 @@ bool Tlogin_form::passwordMatches(const QString &name)
     q->close();
     const QString key = SqlDialect::quote(QString::fromLatin1(kKeyColumn));
     q->open(u"select "_s + key + u", 密码 from 用户 where 用户名=? order by "_s + key, {name});
+    QList<std::pair<qint64, QString>> rows;
     for (int row = 0; row < q->recordCount(); ++row) {
         const QVariant stored = q->valueAt(row, 1);
-        if (!stored.isNull() && verifyPassword(stored.toString(), password_edit->text())) {
-            m_userKey = q->valueAt(row, 0).toLongLong();
-            return true;
-        }
+        if (!stored.isNull())
+            rows.append({q->valueAt(row, 0).toLongLong(), stored.toString()});
     }
-    return false;
+    // A password hash takes a moment on purpose. It is checked on another thread while this one
+    // makes the registers ready that the main window opens with, so that a user let in does not
+    // wait for the two one after the other.
+    std::future<qint64> match = std::async(std::launch::async, [rows, password = password_edit->text()] {
+        for (const auto &[key, hash] : rows)
+            if (verifyPassword(hash, password))
+                return key;
+        return qint64(0);
+    });
+    const bool wereOpen = m_dm.stu_table->isOpen();
+    try {
+        m_dm.openRegisters();
+    } catch (const DatabaseError &) {
+        // Said when the main window opens them.
+    }
+    m_userKey = match.get();
+    if (m_userKey == 0 && !wereOpen) {
+        // A login refused leaves nothing of the registers read.
+        m_dm.stu_table->close();
+        m_dm.tea_table->close();
+    }
+    return m_userKey != 0;
 }
 
 void Tlogin_form::cancel()

@@ -27,6 +27,8 @@ void CursorTableModel::setCursor(TableCursor *cursor)
         m_connections << connect(cursor, &TableCursor::rowsReset, this, &CursorTableModel::reset)
                       << connect(cursor, &TableCursor::rowInserted, this,
                                  [this](int row) {
+                                     if (m_behind)
+                                         return;
                                      if (m_rows + 1 != m_cursor->recordCount() || row < 0 || row > m_rows)
                                          return reset();
                                      beginInsertRows({}, row, row);
@@ -35,6 +37,8 @@ void CursorTableModel::setCursor(TableCursor *cursor)
                                  })
                       << connect(cursor, &TableCursor::rowRemoved, this,
                                  [this](int row) {
+                                     if (m_behind)
+                                         return;
                                      if (m_rows - 1 != m_cursor->recordCount() || row < 0 || row >= m_rows)
                                          return reset();
                                      beginRemoveRows({}, row, row);
@@ -43,19 +47,19 @@ void CursorTableModel::setCursor(TableCursor *cursor)
                                  })
                       << connect(cursor, &TableCursor::rowUpdated, this,
                                  [this](int row) {
-                                     if (row >= 0 && row < m_rows)
+                                     if (!m_behind && row >= 0 && row < m_rows)
                                          emit dataChanged(index(row, 0), index(row, m_columns - 1));
                                  })
                       << connect(cursor, &TableCursor::fieldChanged, this,
                                  [this](int column) {
                                      const int row = m_cursor->currentRow();
-                                     if (row >= 0 && row < m_rows && column >= 0 && column < m_columns)
+                                     if (!m_behind && row >= 0 && row < m_rows && column >= 0 && column < m_columns)
                                          emit dataChanged(index(row, column), index(row, column));
                                  })
                       << connect(cursor, &TableCursor::stateChanged, this, [this] {
                              // A cancelled edit shows the stored row again.
                              const int row = m_cursor->currentRow();
-                             if (row >= 0 && row < m_rows)
+                             if (!m_behind && row >= 0 && row < m_rows)
                                  emit dataChanged(index(row, 0), index(row, m_columns - 1));
                          });
     }
@@ -64,10 +68,28 @@ void CursorTableModel::setCursor(TableCursor *cursor)
 
 void CursorTableModel::reset()
 {
+    if (heldBack())
+        return;
+    m_behind = false;
     beginResetModel();
     m_columns = m_cursor ? m_cursor->columnCount() : 0;
     m_rows = m_cursor && m_cursor->isOpen() ? m_cursor->recordCount() : 0;
     endResetModel();
+}
+
+bool CursorTableModel::heldBack()
+{
+    if (m_unseen && m_unseen()) {
+        m_behind = true;
+        return true;
+    }
+    return false;
+}
+
+void CursorTableModel::catchUp()
+{
+    if (m_behind)
+        reset();
 }
 
 int CursorTableModel::rowCount(const QModelIndex &parent) const
@@ -229,6 +251,11 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
         sizeColumns();
         followCursor();
     });
+    // A grid on a page of a showing window that is not the page shown: at the login the
+    // registers open behind the start page, and a grid laying out a million rows no one sees
+    // would keep the user waiting. It catches up when its page shows. (A window not shown yet
+    // follows at once, as before anything can be seen.)
+    m_model->setUnseen([this] { return window()->isVisible() && !isVisible(); });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DBGrid::followCursor);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DBGrid::followCursor);
     sizeRows();
@@ -353,6 +380,12 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent *e)
     QTableView::mouseDoubleClickEvent(e);
     // Anywhere in the grid: on an empty register the view command then says so.
     emit doubleClicked();
+}
+
+void DBGrid::showEvent(QShowEvent *e)
+{
+    m_model->catchUp();
+    QTableView::showEvent(e);
 }
 
 void DBGrid::changeEvent(QEvent *e)

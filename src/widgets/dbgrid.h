@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <functional>
+
 namespace tavimor {
 
 // A table model over a cursor: every column of its table in stored order, titled with the
@@ -21,6 +23,11 @@ public:
 
     void setCursor(TableCursor *cursor);
     TableCursor *cursor() const { return m_cursor; }
+    // While `unseen` says no one can see the view (a grid on a page of its window that is not
+    // showing), the model does not follow the cursor's new snapshots: the view would lay out
+    // every row for nothing. catchUp() brings it up to date when the view shows again.
+    void setUnseen(std::function<bool()> unseen) { m_unseen = std::move(unseen); }
+    void catchUp();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -30,7 +37,10 @@ public:
 
 private:
     void reset();
+    bool heldBack(); // a new snapshot is left for catchUp()
     QPointer<TableCursor> m_cursor;
+    std::function<bool()> m_unseen;
+    bool m_behind = false;
     QList<QMetaObject::Connection> m_connections;
     int m_rows = 0;
     int m_columns = 0;
@@ -61,6 +71,7 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void changeEvent(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void attachCursor();

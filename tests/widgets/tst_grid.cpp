@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -85,6 +86,7 @@ private slots:
     void keysChangeNothing();
     void mouseChangesNothing();
     void followsInsertsRemovalsAndFilters();
+    void hiddenPageCatchesUpWhenShown();
     void fixedCellsLook();
     void rowIndicatorMarksCurrentRow();
     void largeTableScrollsLazily();
@@ -285,6 +287,56 @@ void TestGrid::followsInsertsRemovalsAndFilters()
     c->setFiltered(false);
     QCOMPARE(m->rowCount(), 4);
     QCOMPARE(grid->currentIndex().row(), 0);
+}
+
+// A grid on a page of a showing window that is not the page shown lays out no new snapshot
+// until its page shows, and then shows the rows and the current row of the cursor as it is.
+void TestGrid::hiddenPageCatchesUpWhenShown()
+{
+    grid.reset();
+    TableCursor *c = f->dm->stu_table;
+    const int name = c->columnIndex(u"学生姓名"_s);
+    QStackedWidget window;
+    auto *start = new QWidget(&window);
+    auto *page = new DBGrid(&window);
+    page->bind(f->dm->stu_ds);
+    window.addWidget(start);
+    window.addWidget(page);
+    window.resize(700, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAbstractItemModel *m = page->model();
+    QCOMPARE(m->rowCount(), 5);
+    QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+
+    c->setFilter(u"学生姓名 like '%3%'"_s);
+    c->setFiltered(true);
+    f->addStudent({{u"编号"_s, u"34"_s}, {u"学生姓名"_s, u"学生34"_s}}); // while behind
+    c->first();
+    c->next();
+    QCOMPARE(resets.size(), 0); // nothing laid out for a page no one sees
+
+    window.setCurrentWidget(page);
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(m->rowCount(), c->recordCount());
+    QCOMPARE(m->rowCount(), 2);
+    QCOMPARE(m->data(m->index(1, name)).toString(), u"学生34"_s);
+    QCOMPARE(page->currentIndex().row(), 1);
+
+    // Shown, it follows every change at once again.
+    c->setFiltered(false);
+    QCOMPARE(m->rowCount(), 6);
+    QCOMPARE(resets.size(), 2);
+
+    // A window not shown yet follows at once: nothing is held back for a window never shown.
+    QStackedWidget unshown;
+    auto *other = new DBGrid(&unshown);
+    unshown.addWidget(new QWidget(&unshown));
+    unshown.addWidget(other);
+    other->bind(f->dm->stu_ds);
+    c->setFilter(u"学生姓名 like '%5%'"_s);
+    c->setFiltered(true);
+    QCOMPARE(other->model()->rowCount(), 1);
 }
 
 void TestGrid::fixedCellsLook()
