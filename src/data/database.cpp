@@ -469,8 +469,11 @@ KeptRun executeKept(const QSqlDatabase &db, const QString &sql, const QVariantLi
     }
     for (int i = 0; i < values.size(); ++i)
         q->bindValue(i, values.at(i));
-    if (!q->exec())
-        throwStatementError(db, sql, q->lastError());
+    if (!q->exec()) {
+        const QSqlError error = q->lastError();
+        q->finish(); // kept for the next run: nothing of this one stays open
+        throwStatementError(db, sql, error);
+    }
     return KeptRun(std::move(q));
 }
 
