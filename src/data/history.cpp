@@ -187,15 +187,20 @@ QString HistoryEntries::insertStatement(QVariantList &values, qint64 key, const 
     return sql;
 }
 
+void HistoryEntries::write(const QSqlDatabase &db, qint64 key) const
+{
+    if (isEmpty())
+        return;
+    QVariantList values;
+    const QString sql = insertStatement(values, key);
+    executeKept(db, sql, values);
+}
+
 int writeHistory(const QSqlDatabase &db, const QString &userName, const TableDef &table, qint64 key,
                  ChangeKind kind, const QVector<QVariant> &before, const QVector<QVariant> &after)
 {
     const HistoryEntries entries(userName, table, kind, before, after);
-    if (entries.isEmpty())
-        return 0;
-    QVariantList values;
-    const QString sql = entries.insertStatement(values, key);
-    executeKept(db, sql, values);
+    entries.write(db, key);
     return entries.size();
 }
 

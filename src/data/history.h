@@ -39,6 +39,8 @@ public:
     // WITH r AS (INSERT … RETURNING tv_id)), that row's tv_id: the entries are then written only
     // if the row was.
     QString insertStatement(QVariantList &values, qint64 key, const QString &writtenRow = {}) const;
+    // Writes them, for the record `key`, inside the caller's transaction (nothing when empty).
+    void write(const QSqlDatabase &db, qint64 key) const;
 
 private:
     QVariantList m_common; // time, user, table, number, kind

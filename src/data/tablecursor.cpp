@@ -174,24 +174,12 @@ const TableCursor::Row &TableCursor::fetch(int row) const
                           u"SELECT "_s + selectList() + u" FROM "_s + SqlDialect::quote(m_table->name) +
                               u" WHERE tv_id IN ("_s + marks + u')',
                           ids);
-    const int n = columnCount();
-    while (q.next()) {
-        Row r;
-        r.version = q.value(1).toLongLong();
-        r.values.resize(n);
-        for (int c = 0; c < n; ++c)
-            r.values[c] = SqlDialect::fromStorage(m_table->columns.at(c).kind, q.value(c + 2));
-        m_cache.insert(q.value(0).toLongLong(), std::move(r));
-    }
+    while (q.next())
+        m_cache.insert(q.value(0).toLongLong(), rowOf(q));
     // Rows another program deleted since the snapshot show as empty rows.
-    for (const QVariant &id : std::as_const(ids)) {
-        if (!m_cache.contains(id.toLongLong())) {
-            Row gone;
-            gone.version = -1;
-            gone.values.resize(n);
-            m_cache.insert(id.toLongLong(), gone);
-        }
-    }
+    for (const QVariant &id : std::as_const(ids))
+        if (!m_cache.contains(id.toLongLong()))
+            m_cache.insert(id.toLongLong(), missingRow());
     return m_cache.find(key).value();
 }
 
@@ -201,16 +189,7 @@ TableCursor::Row TableCursor::fetchOne(qint64 key) const
                               u"SELECT "_s + selectList() + u" FROM "_s + SqlDialect::quote(m_table->name) +
                                   u" WHERE tv_id = ?"_s,
                               {key});
-    QSqlQuery &q = run.query();
-    Row r;
-    r.version = -1;
-    r.values.resize(columnCount());
-    if (q.next()) {
-        r.version = q.value(1).toLongLong();
-        for (int c = 0; c < columnCount(); ++c)
-            r.values[c] = SqlDialect::fromStorage(m_table->columns.at(c).kind, q.value(c + 2));
-    }
-    return r;
+    return run.query().next() ? rowOf(run.query()) : missingRow();
 }
 
 QVariant TableCursor::valueAt(int row, int column) const
@@ -444,13 +423,7 @@ std::pair<qint64, TableCursor::Row> TableCursor::writeRow(QString sql, QVariantL
     // The statement returns the row as written, so that it needs no reading again.
     sql += u" RETURNING "_s + selectList();
     const auto readRow = [this](QSqlQuery &q) {
-        std::pair<qint64, Row> written{0, Row{-1, {}}};
-        if (q.next()) {
-            written.first = q.value(0).toLongLong();
-            written.second.version = q.value(1).toLongLong();
-            written.second.values = rowValues(q);
-        }
-        return written;
+        return q.next() ? std::pair{q.value(0).toLongLong(), rowOf(q)} : std::pair{qint64(0), missingRow()};
     };
     const QSqlDatabase db = database();
     const HistoryEntries entries =
@@ -476,9 +449,7 @@ std::pair<qint64, TableCursor::Row> TableCursor::writeRow(QString sql, QVariantL
         written = readRow(run.query());
     }
     if (written.second.version >= 0) {
-        QVariantList historyValues;
-        const QString history = entries.insertStatement(historyValues, written.first);
-        executeKept(db, history, historyValues);
+        entries.write(db, written.first);
         tx.commit();
     }
     return written;
@@ -508,12 +479,22 @@ void TableCursor::remove()
         setCurrent(std::min(at, int(m_keys.size()) - 1), false, false);
 }
 
-QVector<QVariant> TableCursor::rowValues(const QSqlQuery &q) const
+TableCursor::Row TableCursor::rowOf(const QSqlQuery &q) const
 {
-    QVector<QVariant> values(columnCount());
+    Row r;
+    r.version = q.value(1).toLongLong();
+    r.values.resize(columnCount());
     for (int c = 0; c < columnCount(); ++c)
-        values[c] = SqlDialect::fromStorage(m_table->columns.at(c).kind, q.value(c + 2));
-    return values;
+        r.values[c] = SqlDialect::fromStorage(m_table->columns.at(c).kind, q.value(c + 2));
+    return r;
+}
+
+TableCursor::Row TableCursor::missingRow() const
+{
+    Row r;
+    r.version = -1;
+    r.values.resize(columnCount());
+    return r;
 }
 
 void TableCursor::deleteRow(qint64 key)
@@ -528,7 +509,7 @@ void TableCursor::deleteRow(qint64 key)
     Transaction tx(db);
     QSqlQuery q = execute(db, sql + u" RETURNING "_s + selectList(), {key});
     if (q.next()) {
-        const QVector<QVariant> last = rowValues(q);
+        const QVector<QVariant> last = rowOf(q).values;
         q.finish();
         writeHistory(db, historyUser(m_connection), *m_table, key, ChangeKind::Delete, last, {});
     }

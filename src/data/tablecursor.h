@@ -131,7 +131,8 @@ private:
     void setState(State s);
     void startPending(int position);
     QString selectList() const;
-    QVector<QVariant> rowValues(const QSqlQuery &q) const; // the columns after tv_id, tv_version
+    Row rowOf(const QSqlQuery &q) const; // a row read as tv_id, tv_version, then every column
+    Row missingRow() const;              // version -1, every value null: a row that is not there
     void deleteRow(qint64 key);
 
     QString m_connection;

@@ -15,10 +15,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -61,11 +59,6 @@ Tmain_form::Tmain_form(TDM &dm, CommandRegistry &commands, const Tlogin_form &lo
     setFont(songFont(9));
     setWindowIcon(QIcon(u":/shell/app.svg"_s));
     resize(1024, 700);
-
-    // Creation: the folder of the program file.
-    m_programFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-    if (!m_programFolder.endsWith(QDir::separator()))
-        m_programFolder += QDir::separator();
 
     m_help->setMessages(dm.Message1);
     buildMenus();
@@ -355,7 +348,7 @@ void Tmain_form::showEvent(QShowEvent *e)
     if (m_firstShow) {
         m_firstShow = false;
         runCommand(m_dm.Message1, [this] {
-            m_dm.openRegisters(); // read at the first showing, after the login
+            m_dm.openRegisters(); // made ready during the login; opened here when that failed
             FormShow();
         });
     }

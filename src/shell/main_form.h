@@ -44,8 +44,6 @@ public:
 
     // Which page shows: the student register, the teacher register or the start page.
     Register showingRegister() const { return m_showing; }
-    // The folder of the program file, ending in a separator.
-    QString programFolder() const { return m_programFolder; }
 
     // The permission check of the current user; shows the refusal itself when it does not hold.
     bool haspermission(const QString &column, const QString &refusal = QString());
@@ -136,7 +134,6 @@ private:
     const Tlogin_form &m_login;
     Tabout_form *m_about = nullptr;
     Register m_showing = Register::None;
-    QString m_programFolder;
     bool m_firstShow = true;
     std::unique_ptr<HelpLoader> m_help;
 };

@@ -46,21 +46,12 @@ void CursorTableModel::setCursor(TableCursor *cursor)
                                      endRemoveRows();
                                  })
                       << connect(cursor, &TableCursor::rowUpdated, this,
-                                 [this](int row) {
-                                     if (!m_behind && row >= 0 && row < m_rows)
-                                         emit dataChanged(index(row, 0), index(row, m_columns - 1));
-                                 })
+                                 [this](int row) { cellsChanged(row, 0, m_columns - 1); })
                       << connect(cursor, &TableCursor::fieldChanged, this,
-                                 [this](int column) {
-                                     const int row = m_cursor->currentRow();
-                                     if (!m_behind && row >= 0 && row < m_rows && column >= 0 && column < m_columns)
-                                         emit dataChanged(index(row, column), index(row, column));
-                                 })
+                                 [this](int column) { cellsChanged(m_cursor->currentRow(), column, column); })
                       << connect(cursor, &TableCursor::stateChanged, this, [this] {
                              // A cancelled edit shows the stored row again.
-                             const int row = m_cursor->currentRow();
-                             if (!m_behind && row >= 0 && row < m_rows)
-                                 emit dataChanged(index(row, 0), index(row, m_columns - 1));
+                             cellsChanged(m_cursor->currentRow(), 0, m_columns - 1);
                          });
     }
     reset();
@@ -75,6 +66,12 @@ void CursorTableModel::reset()
     m_columns = m_cursor ? m_cursor->columnCount() : 0;
     m_rows = m_cursor && m_cursor->isOpen() ? m_cursor->recordCount() : 0;
     endResetModel();
+}
+
+void CursorTableModel::cellsChanged(int row, int first, int last)
+{
+    if (!m_behind && row >= 0 && row < m_rows && first >= 0 && last < m_columns && first <= last)
+        emit dataChanged(index(row, first), index(row, last));
 }
 
 bool CursorTableModel::heldBack()

@@ -38,6 +38,7 @@ public:
 private:
     void reset();
     bool heldBack(); // a new snapshot is left for catchUp()
+    void cellsChanged(int row, int first, int last); // of a row the view shows
     QPointer<TableCursor> m_cursor;
     std::function<bool()> m_unseen;
     bool m_behind = false;

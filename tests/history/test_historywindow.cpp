@@ -1,6 +1,7 @@
 // The "修改历史" window from the register grids' pop-up menu and the teaching record list's: the
 // current record's history, newest first, read only; its permission and refusals.
 #include "commandregistry.h"
+#include "dialogs.h"
 #include "dmfixture.h"
 #include "history_form.h"
 #include "historycommands.h"
@@ -18,29 +19,10 @@ using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
 using tavimor::test::DataModuleFixture;
 using tavimor::test::TestDatabase;
+using tavimor::test::whileShown;
 
 namespace
 {
-
-// Runs command; while the dialog it opens is shown, runs body, then closes the dialog. False when
-// the dialog was not shown.
-bool whileShown(QDialog *dialog, const std::function<void()> &command, const std::function<void()> &body)
-{
-    bool shown = false;
-    bool fired = false;
-    QTimer::singleShot(0, dialog, [&] {
-        fired = true;
-        shown = dialog->isVisible();
-        if (shown)
-            body();
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    command();
-    while (!fired)
-        QCoreApplication::processEvents();
-    return shown;
-}
 
 QStringList gridRow(const QTableWidget *grid, int row)
 {

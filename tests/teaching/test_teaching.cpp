@@ -4,6 +4,7 @@
 // empty list, view mode, closing and the lesson-time pop-up.
 #include "dbcontrols.h"
 #include "dbgrid.h"
+#include "dialogs.h"
 #include "dm.h"
 #include "dmfixture.h"
 #include "schema.h"
@@ -27,6 +28,7 @@ using namespace tavimor;
 using tavimor::test::focusOn;
 using tavimor::test::TestDatabase;
 using tavimor::test::typeText;
+using tavimor::test::whileShown;
 using DbEngine = TestDatabase::Engine;
 using Kind = MessageService::Kind;
 
@@ -93,26 +95,6 @@ struct Fixture : tavimor::test::DataModuleFixture, tavimor::test::TeachingWindow
     int recordCount() const { return db->scalar(u"SELECT COUNT(*) FROM \"授课记录\""_s).toInt(); }
 
 };
-
-// Runs command, which may show dialog modally; body runs while it is shown, then the dialog is
-// closed if still open. Returns whether the dialog was shown.
-bool whileShown(QDialog *dialog, const std::function<void()> &command, const std::function<void()> &body = {})
-{
-    bool shown = false;
-    bool fired = false;
-    QTimer::singleShot(0, dialog, [&] {
-        fired = true;
-        shown = dialog->isVisible();
-        if (shown && body)
-            body();
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    command();
-    while (!fired)
-        QCoreApplication::processEvents();
-    return shown;
-}
 
 DBComboBox *partnerBox(const Teditteachrecord_form *e, TeachingSide side)
 {
