@@ -3,6 +3,7 @@
 #include "archivestream.h"
 #include "database.h"
 #include "internal.h"
+#include "pagestream.h"
 #include "rowreader.h"
 #include "transfer.h"
 #include "volumes.h"
@@ -153,40 +154,136 @@ private:
     qint64 m_size = 0;
 };
 
-} // namespace
-
-BackupResult runBackup(const QString &databaseUrl, const QString &archivePath, const BackupSettings &settings,
-                       Reporter &reporter, int from, int to, bool recordChain, bool forRestore)
+// What every archive's manifest says of the backup itself; the caller adds what it knows of the
+// database.
+Manifest describeBackup(const BackupSettings &settings, const BackupResult &result, const DatabaseUrl &url)
 {
-    if (archivePath.trimmed().isEmpty())
-        throw BackupError(u"没有给出备份文件的路径。"_s);
-    const DatabaseUrl url = DatabaseUrl::parse(databaseUrl);
+    Manifest m;
+    m.title = settings.title;
+    m.mode = modeName(result.mode);
+    m.requestedMode = modeName(settings.mode);
+    m.note = result.note;
+    m.level = levelName(settings.level);
+    m.zstdLevel = zstdLevel(settings.level);
+    m.created = QDateTime::currentDateTimeUtc();
+    m.source = url.display();
+    m.engine = url.engine == Engine::PostgreSQL ? u"postgresql"_s : u"sqlite"_s;
+    m.volumeSize = settings.maxVolumeSize;
+    return m;
+}
+
+// One archive being written: its manifest first, then the database's member (written by the
+// caller), then the checksums.
+class BackupOutput
+{
+public:
+    BackupOutput(const QString &archivePath, const BackupSettings &settings, const Manifest &manifest)
+        : m_archivePath(archivePath), m_volumes(archivePath, settings.maxVolumeSize, settings.nextVolume),
+          m_archive(m_volumes, zstdLevel(settings.level), kWorkers), m_manifest(manifest.toJson()),
+          m_chain(manifest.chain), m_pageSize(manifest.pageSize)
+    {
+        m_archive.addMember(kManifestMember, m_manifest);
+    }
+
+    ArchiveWriter &archive() { return m_archive; }
+    QString currentFile() const { return m_volumes.currentFile(); }
+
+    // Ends the archive and fills in the result. With a statePath, the page hashes of this full
+    // backup are kept there for later incremental backups.
+    BackupResult finish(BackupResult result, Reporter &reporter, const QString &memberChecksum,
+                        const QString &databaseChecksum, qint64 databaseSize, const QString &statePath,
+                        const QByteArray &hashes, int to)
+    {
+        m_archive.addMember(kChecksumsMember,
+                            Checksums{Checksum::of(m_manifest), memberChecksum, databaseChecksum}.toJson());
+        m_archive.finish();
+        m_volumes.commit();
+        // The archive is whole from here on: a stop that arrives now is too late to undo it, and the
+        // result must say what is on the disk.
+        reporter.forbidStop();
+
+        result.ok = true;
+        result.files = m_volumes.files();
+        result.databaseSize = databaseSize;
+        result.archiveSize = m_volumes.size();
+        result.compressionRate =
+            int(std::lround(100.0 * double(result.archiveSize) / double(result.databaseSize)));
+        result.chain = m_chain;
+        if (!statePath.isEmpty()) {
+            try {
+                saveChainState(statePath, ChainState{m_chain, QFileInfo(m_archivePath).fileName(),
+                                                     databaseChecksum, m_pageSize, hashes});
+            } catch (const BackupError &e) {
+                result.note += (result.note.isEmpty() ? QString() : u" "_s) + e.message() +
+                               u"以后的增量备份将做成完整备份。"_s;
+            }
+        }
+        reporter.report(m_volumes.currentFile(), to);
+        return result;
+    }
+
+private:
+    QString m_archivePath;
+    VolumeWriter m_volumes;
+    ArchiveWriter m_archive;
+    QByteArray m_manifest;
+    QString m_chain;
+    qint64 m_pageSize;
+};
+
+// A full backup of a SQLite file compressed as SQLite hands over the pages of its copy: no copy is
+// written to a temporary file and read again. Throws StreamUnfit (having removed what it wrote)
+// when the pages did not come as expected.
+BackupResult streamedBackup(const DatabaseUrl &url, const QString &archivePath, const BackupSettings &settings,
+                            BackupResult result, Reporter &reporter, int from, int to, const QString &statePath)
+{
+    std::optional<BackupOutput> out;
+    Checksum database;
+    QByteArray hashes;
+    qint64 pageSize = 0;
+    qint64 pageCount = 0;
+    const PageReceiver receiver{
+        [&](qint64 size, qint64 count) {
+            pageSize = size;
+            pageCount = count;
+            Manifest m = describeBackup(settings, result, url);
+            m.chain = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            m.member = kDatabaseMember;
+            m.databaseSize = pageSize * pageCount;
+            m.pageSize = pageSize;
+            m.pageCount = pageCount;
+            out.emplace(archivePath, settings, m);
+            out->archive().beginMember(kDatabaseMember, m.databaseSize);
+            if (!statePath.isEmpty())
+                hashes.reserve(pageCount * 16);
+        },
+        [&](const char *page) {
+            database.add(page, pageSize);
+            if (!statePath.isEmpty())
+                hashes += Checksum::raw(page, pageSize);
+            out->archive().write(page, pageSize);
+        }};
+    streamSqlite(url.path, receiver, [&](qint64 done, qint64 total) {
+        reporter.report(out->currentFile(), from + int((to - 1 - from) * double(done) / double(total)));
+    });
+    const QString databaseChecksum = database.text();
+    return out->finish(std::move(result), reporter, databaseChecksum, databaseChecksum, pageSize * pageCount,
+                       statePath, hashes, to);
+}
+
+// A backup through a consistent copy of the database in a temporary file: of a server, and every
+// incremental one (which compares the copy's pages with the full backup's before it writes).
+BackupResult copiedBackup(const DatabaseUrl &url, const QString &databaseUrl, const QString &archivePath,
+                          const BackupSettings &settings, BackupResult result, std::optional<ChainState> state,
+                          Reporter &reporter, int from, int to, const QString &statePath, bool forRestore)
+{
     const bool server = url.engine == Engine::PostgreSQL;
     const int snapshotEnd = from + (to - from) * 45 / 100;
-
     QTemporaryDir temp(QDir::tempPath() + u"/tavimor-backup-XXXXXX"_s);
     if (!temp.isValid())
         throw BackupError(u"无法建立临时目录：%1"_s.arg(temp.errorString()));
     const QString snapshotFile = temp.filePath(u"jiajiao.db"_s);
-    takeSnapshot(url, databaseUrl, snapshotFile, forRestore,
-                 reporter.stage(url.display(), from, snapshotEnd));
-
-    BackupResult result;
-    result.mode = settings.mode;
-    std::optional<ChainState> state;
-    const QString statePath = server ? QString() : chainStatePath(QFileInfo(url.path).absoluteFilePath());
-    if (settings.mode == Mode::Incremental) {
-        if (server) {
-            result.mode = Mode::Full;
-            result.note = u"PostgreSQL 数据库不做增量备份，已做完整备份。"_s;
-        } else {
-            state = loadChainState(statePath);
-            if (!state) {
-                result.mode = Mode::Full;
-                result.note = u"这个数据库还没有完整备份，已做完整备份。"_s;
-            }
-        }
-    }
+    takeSnapshot(url, databaseUrl, snapshotFile, forRestore, reporter.stage(url.display(), from, snapshotEnd));
 
     const Mapped snapshot(snapshotFile);
     const qint64 pageSize =
@@ -200,24 +297,14 @@ BackupResult runBackup(const QString &databaseUrl, const QString &archivePath, c
         result.note = u"数据库的页大小变了，已做完整备份。"_s;
     }
     const bool incremental = state.has_value();
-    const bool keepHashes = incremental || (recordChain && !server);
+    const bool keepHashes = incremental || (!statePath.isEmpty() && !server);
 
-    Manifest m;
-    m.title = settings.title;
-    m.mode = modeName(result.mode);
-    m.requestedMode = modeName(settings.mode);
-    m.note = result.note;
-    m.level = levelName(settings.level);
-    m.zstdLevel = zstdLevel(settings.level);
-    m.created = QDateTime::currentDateTimeUtc();
-    m.source = url.display();
-    m.engine = server ? u"postgresql"_s : u"sqlite"_s;
+    Manifest m = describeBackup(settings, result, url);
     m.chain = incremental ? state->chain : QUuid::createUuid().toString(QUuid::WithoutBraces);
     m.member = incremental ? kPagesMember : kDatabaseMember;
     m.databaseSize = snapshot.size();
     m.pageSize = pageSize;
     m.pageCount = pageCount;
-    m.volumeSize = settings.maxVolumeSize;
 
     const int writeFrom = snapshotEnd + (incremental ? (to - from) * 5 / 100 : 0);
     QByteArray hashes;
@@ -243,14 +330,11 @@ BackupResult runBackup(const QString &databaseUrl, const QString &archivePath, c
         m.changedPages = changed.size();
     }
 
-    VolumeWriter volumes(archivePath, settings.maxVolumeSize, settings.nextVolume);
-    ArchiveWriter archive(volumes, zstdLevel(settings.level), kWorkers);
-    const QByteArray manifest = m.toJson();
-    archive.addMember(kManifestMember, manifest);
+    BackupOutput out(archivePath, settings, m);
+    ArchiveWriter &archive = out.archive();
     Checksum member;
     const StepFn step = [&](qint64 done, qint64 total) {
-        reporter.report(volumes.currentFile(),
-                        writeFrom + int((to - 1 - writeFrom) * double(done) / double(total)));
+        reporter.report(out.currentFile(), writeFrom + int((to - 1 - writeFrom) * double(done) / double(total)));
     };
     if (!incremental) {
         archive.beginMember(kDatabaseMember, snapshot.size());
@@ -280,32 +364,58 @@ BackupResult runBackup(const QString &databaseUrl, const QString &archivePath, c
         }
     }
     const QString databaseChecksum = database.text();
-    Checksums sums{Checksum::of(manifest), incremental ? member.text() : databaseChecksum, databaseChecksum};
-    archive.addMember(kChecksumsMember, sums.toJson());
-    archive.finish();
-    volumes.commit();
-    // The archive is whole from here on: a stop that arrives now is too late to undo it, and the
-    // result must say what is on the disk.
-    reporter.forbidStop();
+    return out.finish(std::move(result), reporter, incremental ? member.text() : databaseChecksum,
+                      databaseChecksum, snapshot.size(), incremental || server ? QString() : statePath, hashes,
+                      to);
+}
 
-    result.ok = true;
-    result.files = volumes.files();
-    result.databaseSize = snapshot.size();
-    result.archiveSize = volumes.size();
-    result.compressionRate =
-        int(std::lround(100.0 * double(result.archiveSize) / double(result.databaseSize)));
-    result.chain = m.chain;
-    if (!incremental && recordChain && !server) {
-        try {
-            saveChainState(statePath, ChainState{m.chain, QFileInfo(archivePath).fileName(), databaseChecksum,
-                                                 pageSize, hashes});
-        } catch (const BackupError &e) {
-            result.note += (result.note.isEmpty() ? QString() : u" "_s) + e.message() +
-                           u"以后的增量备份将做成完整备份。"_s;
+} // namespace
+
+BackupResult runBackup(const QString &databaseUrl, const QString &archivePath, const BackupSettings &settings,
+                       Reporter &reporter, int from, int to, bool recordChain, bool forRestore)
+{
+    if (archivePath.trimmed().isEmpty())
+        throw BackupError(u"没有给出备份文件的路径。"_s);
+    const DatabaseUrl url = DatabaseUrl::parse(databaseUrl);
+    const bool server = url.engine == Engine::PostgreSQL;
+
+    BackupResult result;
+    result.mode = settings.mode;
+    std::optional<ChainState> state;
+    const QString statePath = server ? QString() : chainStatePath(QFileInfo(url.path).absoluteFilePath());
+    if (settings.mode == Mode::Incremental) {
+        if (server) {
+            result.mode = Mode::Full;
+            result.note = u"PostgreSQL 数据库不做增量备份，已做完整备份。"_s;
+        } else {
+            state = loadChainState(statePath);
+            if (!state) {
+                result.mode = Mode::Full;
+                result.note = u"这个数据库还没有完整备份，已做完整备份。"_s;
+            }
         }
     }
-    reporter.report(volumes.currentFile(), to);
-    return result;
+    const QString keptState = recordChain ? statePath : QString();
+
+    // A full backup of a SQLite file onto a disk that stays in place is compressed while it is
+    // copied. (Onto removable disks a failed attempt could not take back the volumes already
+    // handed over.)
+    if (!server && !state && !settings.nextVolume) {
+        if (!forRestore) {
+            // The same opening checks as for any other use of the database.
+            ScopedConnection c(u"backup"_s);
+            c.db = openDatabase(databaseUrl, c.name, OpenMode::Check);
+        }
+        try {
+            return streamedBackup(url, archivePath, settings, result, reporter, from, to, keptState);
+        } catch (const StreamUnfit &unfit) {
+            // Taken again below through a copy in a file; the archive begun was removed.
+            qWarning("backup: the copy's pages did not come as expected (%s); copying through a file",
+                     qUtf8Printable(unfit.why));
+        }
+    }
+    return copiedBackup(url, databaseUrl, archivePath, settings, std::move(result), std::move(state), reporter,
+                        from, to, keptState, forRestore);
 }
 
 } // namespace detail

@@ -28,7 +28,7 @@ static QString sqliteMessage(sqlite3 *db, int rc)
     return QString::fromUtf8(m ? m : sqlite3_errstr(rc));
 }
 
-SqliteFile::SqliteFile(const QString &path, Access access) : m_path(path)
+SqliteFile::SqliteFile(const QString &path, Access access, const char *vfs) : m_path(path)
 {
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (access) {
@@ -42,7 +42,7 @@ SqliteFile::SqliteFile(const QString &path, Access access) : m_path(path)
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         break;
     }
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, vfs);
     if (rc != SQLITE_OK) {
         const QString m = sqliteMessage(m_db, rc);
         sqlite3_close(m_db);
@@ -70,28 +70,27 @@ void SqliteFile::exec(const char *sql)
 
 // ---------------------------------------------------------------------------------- snapshot
 
-void snapshotSqlite(sqlite3 *source, const QString &target, const StepFn &step)
+SqliteRead::SqliteRead(sqlite3 *db) : m_db(db)
 {
-    // One read transaction around all steps: the backup then reads one committed state, and other
-    // programs' writes (into the WAL) neither disturb nor restart it.
     char *error = nullptr;
-    if (sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &error) !=
-        SQLITE_OK) {
+    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &error) != SQLITE_OK) {
         const QString m = QString::fromUtf8(error ? error : "");
         sqlite3_free(error);
         throw BackupError(u"无法读取数据库：%1"_s.arg(m));
     }
-    struct EndRead {
-        sqlite3 *db;
-        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-    } endRead{source};
+}
 
-    SqliteFile dest(target, SqliteFile::Access::Create);
-    // A scratch file: no journal, no syncing.
-    dest.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-    sqlite3_backup *backup = sqlite3_backup_init(dest.handle(), "main", source, "main");
+SqliteRead::~SqliteRead()
+{
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void copyAllPages(sqlite3 *dest, sqlite3 *source, int pagesPerStep, const std::function<void(int rc)> &afterStep,
+                  const StepFn &step)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source, "main");
     if (!backup)
-        throw BackupError(u"无法开始备份：%1"_s.arg(sqliteMessage(dest.handle(), SQLITE_ERROR)));
+        throw BackupError(u"无法开始备份：%1"_s.arg(sqliteMessage(dest, SQLITE_ERROR)));
     struct Finish {
         sqlite3_backup *b;
         ~Finish()
@@ -101,29 +100,37 @@ void snapshotSqlite(sqlite3 *source, const QString &target, const StepFn &step)
         }
     } finish{backup};
 
-    constexpr int kPagesPerStep = 4096;
     while (true) {
-        const int rc = sqlite3_backup_step(backup, kPagesPerStep);
-        const qint64 total = sqlite3_backup_pagecount(backup);
-        const qint64 done = total - sqlite3_backup_remaining(backup);
-        if (rc == SQLITE_DONE) {
-            if (step)
-                step(done, total);
-            break;
-        }
+        const int rc = sqlite3_backup_step(backup, pagesPerStep);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             QThread::msleep(20);
             continue;
         }
-        if (rc != SQLITE_OK)
+        if (afterStep)
+            afterStep(rc);
+        if (rc != SQLITE_OK && rc != SQLITE_DONE)
             throw BackupError(u"备份数据库时出错：%1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        const qint64 total = sqlite3_backup_pagecount(backup);
         if (step)
-            step(done, total);
+            step(total - sqlite3_backup_remaining(backup), total);
+        if (rc == SQLITE_DONE)
+            break;
     }
     const int rc = sqlite3_backup_finish(backup);
     finish.b = nullptr;
     if (rc != SQLITE_OK)
-        throw BackupError(u"备份数据库时出错：%1"_s.arg(sqliteMessage(dest.handle(), rc)));
+        throw BackupError(u"备份数据库时出错：%1"_s.arg(sqliteMessage(dest, rc)));
+}
+
+void snapshotSqlite(sqlite3 *source, const QString &target, const StepFn &step)
+{
+    // One read transaction around all steps: the backup then reads one committed state, and other
+    // programs' writes (into the WAL) neither disturb nor restart it.
+    const SqliteRead read(source);
+    SqliteFile dest(target, SqliteFile::Access::Create);
+    // A scratch file: no journal, no syncing.
+    dest.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    copyAllPages(dest.handle(), source, 4096, {}, step);
 }
 
 void replaceSqliteContents(const QString &snapshot, const QString &target, int timeoutMs)

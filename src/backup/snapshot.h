@@ -19,7 +19,8 @@ class SqliteFile
 {
 public:
     enum class Access { ReadOnly, ReadWrite, Create };
-    SqliteFile(const QString &path, Access access); // throws BackupError
+    // vfs: the name of a registered SQLite file system; null for the default one. Throws BackupError.
+    SqliteFile(const QString &path, Access access, const char *vfs = nullptr);
     ~SqliteFile();
     SqliteFile(const SqliteFile &) = delete;
     SqliteFile &operator=(const SqliteFile &) = delete;
@@ -35,6 +36,26 @@ private:
 
 // (done, total) in pages or rows; the receiver throws Stopped to stop.
 using StepFn = std::function<void(qint64 done, qint64 total)>;
+
+// A read transaction of a connection, from the object's making to its end: what is read in it is
+// one committed state however much other programs write meanwhile (into the WAL).
+class SqliteRead
+{
+public:
+    explicit SqliteRead(sqlite3 *db); // throws BackupError
+    ~SqliteRead();
+    SqliteRead(const SqliteRead &) = delete;
+    SqliteRead &operator=(const SqliteRead &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
+
+// Copies every page of source's main database into dest's through the online backup API, in steps
+// of pagesPerStep pages, waiting while either side is busy. afterStep(rc) sees each step's result
+// first (it may throw a better reason for a failure than rc gives); then step(done, total).
+void copyAllPages(sqlite3 *dest, sqlite3 *source, int pagesPerStep, const std::function<void(int rc)> &afterStep,
+                  const StepFn &step);
 
 // Copies the database behind source into the new file target through the online backup API. The
 // copy is read in one read transaction, so it is the committed state of one moment however much

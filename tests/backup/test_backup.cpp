@@ -2,7 +2,9 @@
 #include "backup.h"
 #include "backupjob.h"
 #include "database.h"
+#include "pagestream.h"
 #include "schema.h"
+#include "snapshot.h"
 #include "testdb.h"
 #include "volumes.h"
 
@@ -238,6 +240,8 @@ private slots:
 
     void restoresEveryRow_data();
     void restoresEveryRow();
+    void streamedPagesAreTheCopysPages_data();
+    void streamedPagesAreTheCopysPages();
     void incrementalOnTopOfFull_data();
     void incrementalOnTopOfFull();
     void damagedArchivesChangeNothing_data();
@@ -354,6 +358,76 @@ void TestBackup::restoresEveryRow()
     const RestoreResult undo = restoreDatabase(target.url(), r.safetyArchive);
     QVERIFY2(undo.ok, qPrintable(undo.error));
     QCOMPARE(dump(target.url()), targetBefore);
+}
+
+// A full backup of a SQLite file takes the copy's pages as SQLite hands them over, and its first
+// page from what the source's read transaction read. Whether that page came from the database file
+// or from the WAL, and however much is written meanwhile, the pages are those of a copy taken
+// through a file at the moment the read began, but for the header fields the copy's own commit sets.
+void TestBackup::streamedPagesAreTheCopysPages_data()
+{
+    QTest::addColumn<bool>("firstPageInWal");
+    QTest::addColumn<bool>("writeWhileStreaming");
+    QTest::newRow("first page in the database file") << false << false;
+    QTest::newRow("first page in the WAL") << true << false;
+    QTest::newRow("first page in the WAL, written meanwhile") << true << true;
+}
+
+void TestBackup::streamedPagesAreTheCopysPages()
+{
+    QFETCH(bool, firstPageInWal);
+    QFETCH(bool, writeWhileStreaming);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"jiajiao.db"_s);
+    SqliteFile writer(path, SqliteFile::Access::Create);
+    writer.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT);"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                " INSERT INTO t(b) SELECT printf('%0200d', i) FROM n;"
+                "PRAGMA wal_checkpoint(TRUNCATE);");
+    if (firstPageInWal) // a new table changes the schema on the first page; nothing is checkpointed
+        writer.exec("CREATE TABLE u(c); INSERT INTO u SELECT b FROM t;");
+
+    const QString copy = dir.filePath(u"copy.db"_s);
+    {
+        SqliteFile source(path, SqliteFile::Access::ReadOnly);
+        snapshotSqlite(source.handle(), copy, {});
+    }
+    QFile copyFile(copy);
+    QVERIFY(copyFile.open(QIODevice::ReadOnly));
+    const QByteArray expected = copyFile.readAll();
+
+    QByteArray streamed;
+    qint64 pageSize = 0, pageCount = 0;
+    bool wrote = false;
+    try {
+        streamSqlite(
+            path,
+            {[&](qint64 size, qint64 count) {
+                 pageSize = size;
+                 pageCount = count;
+             },
+             [&](const char *page) { streamed.append(page, pageSize); }},
+            [&](qint64, qint64) {
+                if (writeWhileStreaming && !wrote) {
+                    writer.exec("CREATE TABLE v(d); INSERT INTO v SELECT b FROM t; DELETE FROM t WHERE a % 2 = 0;");
+                    wrote = true;
+                }
+            });
+    } catch (const StreamUnfit &unfit) {
+        QFAIL(qPrintable(u"the pages were not streamed: "_s + unfit.why));
+    }
+    QCOMPARE(wrote, writeWhileStreaming);
+    QCOMPARE(streamed.size(), expected.size());
+    QCOMPARE(pageSize * pageCount, expected.size());
+    QVERIFY(pageCount > 10);
+    // The copy's commit sets its change counter, schema cookie and version fields.
+    for (const auto &[from, to] : {std::pair{24, 28}, {40, 44}, {92, 100}})
+        for (int i = from; i < to; ++i)
+            streamed[i] = expected[i];
+    for (qint64 p = 0; p < pageCount; ++p)
+        QVERIFY2(streamed.mid(p * pageSize, pageSize) == expected.mid(p * pageSize, pageSize),
+                 qPrintable(u"page %1"_s.arg(p + 1)));
 }
 
 void TestBackup::incrementalOnTopOfFull_data()
