@@ -103,9 +103,10 @@ const char *registered(sqlite3_vfs &vfs)
 
 // ------------------------------------------------------------------------------ the recorder
 
-// What the reads of one connection returned for the database's first page, last.
+// What the reads of one connection returned for the database's first page, last, while armed.
 struct FirstPage {
     QByteArray data;
+    bool armed = true;
 };
 
 // The recorder given to the files opened on this thread while it is set.
@@ -143,7 +144,7 @@ int recordingRead(sqlite3_file *f, void *data, int amount, sqlite3_int64 offset)
     sqlite3_file *real = realOf(f);
     const int rc = real->pMethods->xRead(real, data, amount, offset);
     FirstPage *record = recording(f)->record;
-    if (rc != SQLITE_OK || !record)
+    if (rc != SQLITE_OK || !record || !record->armed)
         return rc;
     // The database file's header alone (100 bytes, read when it is opened) is not the page.
     const bool firstPage = recording(f)->wal ? isFirstPageFrame(real, amount, offset) : offset == 0 && amount >= 512;
@@ -440,6 +441,9 @@ void streamSqlite(const QString &path, const PageReceiver &receiver, const StepF
         // One read transaction around all steps, as for snapshotSqlite().
         read.emplace(source->handle());
     }
+    // The read transaction has begun: its first page is the one read last (it is read again
+    // whenever the database changed since the connection read it before).
+    firstPage.armed = false;
     const qint64 pageSize = pragmaValue(source->handle(), "PRAGMA main.page_size");
     const qint64 pageCount = pragmaValue(source->handle(), "PRAGMA main.page_count");
     if (pageCount < 1 || firstPage.data.size() != pageSize)

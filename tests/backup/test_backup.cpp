@@ -382,8 +382,8 @@ void TestBackup::streamedPagesAreTheCopysPages()
     SqliteFile writer(path, SqliteFile::Access::Create);
     writer.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
                 "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT);"
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
-                " INSERT INTO t(b) SELECT printf('%0200d', i) FROM n;"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000)"
+                " INSERT INTO t(b) SELECT printf('%0800d', i) FROM n;"
                 "PRAGMA wal_checkpoint(TRUNCATE);");
     if (firstPageInWal) // a new table changes the schema on the first page; nothing is checkpointed
         writer.exec("CREATE TABLE u(c); INSERT INTO u SELECT b FROM t;");
@@ -400,6 +400,7 @@ void TestBackup::streamedPagesAreTheCopysPages()
     QByteArray streamed;
     qint64 pageSize = 0, pageCount = 0;
     bool wrote = false;
+    qint64 doneAtWrite = 0, totalAtWrite = 0;
     try {
         streamSqlite(
             path,
@@ -408,8 +409,10 @@ void TestBackup::streamedPagesAreTheCopysPages()
                  pageCount = count;
              },
              [&](const char *page) { streamed.append(page, pageSize); }},
-            [&](qint64, qint64) {
+            [&](qint64 done, qint64 total) {
                 if (writeWhileStreaming && !wrote) {
+                    doneAtWrite = done;
+                    totalAtWrite = total;
                     writer.exec("CREATE TABLE v(d); INSERT INTO v SELECT b FROM t; DELETE FROM t WHERE a % 2 = 0;");
                     wrote = true;
                 }
@@ -418,6 +421,8 @@ void TestBackup::streamedPagesAreTheCopysPages()
         QFAIL(qPrintable(u"the pages were not streamed: "_s + unfit.why));
     }
     QCOMPARE(wrote, writeWhileStreaming);
+    if (wrote) // between two steps of the copy
+        QVERIFY2(doneAtWrite < totalAtWrite, qPrintable(u"%1 of %2"_s.arg(doneAtWrite).arg(totalAtWrite)));
     QCOMPARE(streamed.size(), expected.size());
     QCOMPARE(pageSize * pageCount, expected.size());
     QVERIFY(pageCount > 10);
