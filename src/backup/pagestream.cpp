@@ -97,7 +97,7 @@ const char *registered(sqlite3_vfs &vfs)
 {
     const int rc = sqlite3_vfs_register(&vfs, 0);
     if (rc != SQLITE_OK)
-        throw BackupError(u"无法准备备份用的文件系统：%1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        throw StreamUnfit{u"无法准备备份用的文件系统：%1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)))};
     return vfs.zName;
 }
 
@@ -148,8 +148,15 @@ int recordingRead(sqlite3_file *f, void *data, int amount, sqlite3_int64 offset)
         return rc;
     // The database file's header alone (100 bytes, read when it is opened) is not the page.
     const bool firstPage = recording(f)->wal ? isFirstPageFrame(real, amount, offset) : offset == 0 && amount >= 512;
-    if (firstPage)
-        record->data = QByteArray(static_cast<const char *>(data), amount);
+    if (firstPage) {
+        try {
+            record->data = QByteArray(static_cast<const char *>(data), amount);
+        } catch (...) {
+            // Nothing may be thrown through SQLite: without the page the stream is refused.
+            record->data.clear();
+            record->armed = false;
+        }
+    }
     return rc;
 }
 
@@ -206,7 +213,9 @@ int recordingOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *f, int 
     file->wal = (flags & SQLITE_OPEN_WAL) != 0;
     file->base.pMethods = nullptr;
     const int rc = defaultVfs(vfs)->xOpen(defaultVfs(vfs), name, file->real, flags, outFlags);
-    if (rc == SQLITE_OK && file->real->pMethods)
+    // A file the default file system left with methods must be closed through ours, even when its
+    // opening failed.
+    if (file->real->pMethods)
         file->base.pMethods = &kRecordingMethods;
     return rc;
 }
@@ -223,117 +232,107 @@ const char *recordingVfs()
 
 // ---------------------------------------------------------------------------------- the sink
 
-// The copy's main file: pages written to it go to the receiver, in order.
-class Sink
+} // namespace
+
+PageSink::PageSink(const PageReceiver &receiver, qint64 pageSize, qint64 pageCount, QByteArray firstPage)
+    : m_receiver(receiver), m_pageSize(pageSize), m_pageCount(pageCount), m_first(std::move(firstPage)),
+      m_pendingBytePage(0x40000000 / pageSize + 1), m_zeros(size_t(pageSize), 0)
 {
-public:
-    Sink(const PageReceiver &receiver, qint64 pageSize, qint64 pageCount, QByteArray firstPage)
-        : m_receiver(receiver), m_pageSize(pageSize), m_pageCount(pageCount), m_first(std::move(firstPage)),
-          m_pendingBytePage(0x40000000 / pageSize + 1)
-    {
+}
+
+bool PageSink::write(const void *data, int amount, qint64 offset)
+{
+    try {
+        return take(data, amount, offset);
+    } catch (...) {
+        m_error = std::current_exception(); // nothing may be thrown through SQLite
+        return false;
     }
+}
 
-    int write(const void *data, int amount, sqlite3_int64 offset)
-    {
-        m_size = std::max<qint64>(m_size, offset + amount);
-        if (amount != m_pageSize || offset % m_pageSize != 0)
-            return unfit(u"副本写入的不是整页"_s);
-        const qint64 page = offset / m_pageSize + 1;
-        if (page == 1)
-            return sameFirstPage(static_cast<const char *>(data)) ? SQLITE_OK
-                                                                  : unfit(u"副本的第一页与读到的不同"_s);
-        // SQLite never writes the page holding its lock bytes: the copy has zeros there.
-        if (page == m_next + 1 && m_next == m_pendingBytePage) {
-            if (const int rc = deliver(std::vector<char>(size_t(m_pageSize), 0).data()); rc != SQLITE_OK)
-                return rc;
-        }
-        if (page != m_next || page > m_pageCount)
-            return unfit(u"副本的页没有按次序写入"_s);
-        return deliver(static_cast<const char *>(data));
+bool PageSink::readPastEnd(void *data, int amount, qint64 offset)
+{
+    if (offset >= m_size) {
+        std::memset(data, 0, size_t(amount));
+        return true;
     }
+    // A page handed on is gone: SQLite reading one back would see nothing of it.
+    m_readBack = true;
+    return false;
+}
 
-    int read(void *data, int amount, sqlite3_int64 offset)
-    {
-        if (offset >= m_size) {
-            std::memset(data, 0, size_t(amount));
-            return SQLITE_IOERR_SHORT_READ;
-        }
-        // A page handed on is gone: SQLite reading one back would see nothing of it.
-        return unfit(u"副本的页被读回"_s, SQLITE_IOERR_READ);
+void PageSink::rethrowFailure() const
+{
+    if (m_error)
+        std::rethrow_exception(m_error);
+    if (m_readBack)
+        throw StreamUnfit{u"副本的页被读回"_s};
+    if (!m_unfit.isEmpty())
+        throw StreamUnfit{m_unfit};
+}
+
+void PageSink::checkComplete() const
+{
+    rethrowFailure();
+    if (m_next != m_pageCount + 1)
+        throw StreamUnfit{u"副本的页数不对"_s};
+}
+
+bool PageSink::take(const void *data, int amount, qint64 offset)
+{
+    m_size = std::max<qint64>(m_size, offset + amount);
+    if (amount != m_pageSize || offset % m_pageSize != 0)
+        return unfit(u"副本写入的不是整页"_s);
+    const qint64 page = offset / m_pageSize + 1;
+    if (page == 1)
+        return sameFirstPage(static_cast<const char *>(data)) || unfit(u"副本的第一页与读到的不同"_s);
+    // SQLite never writes the page holding its lock bytes: the copy has zeros there.
+    if (page == m_next + 1 && m_next == m_pendingBytePage)
+        deliver(m_zeros.data());
+    if (page != m_next || page > m_pageCount)
+        return unfit(u"副本的页没有按次序写入"_s);
+    deliver(static_cast<const char *>(data));
+    return true;
+}
+
+void PageSink::deliver(const char *page)
+{
+    m_receiver.page(page);
+    ++m_next;
+}
+
+bool PageSink::unfit(const QString &why)
+{
+    if (m_unfit.isEmpty())
+        m_unfit = why;
+    return false;
+}
+
+bool PageSink::sameFirstPage(const char *data) const
+{
+    // Set by the copy's commit: the change counter (24), the schema cookie (40), the
+    // version-valid-for number and the SQLite version (92 to 99).
+    static constexpr std::pair<int, int> kSetByCommit[] = {{24, 28}, {40, 44}, {92, 100}};
+    int from = 0;
+    for (const auto &[begin, end] : kSetByCommit) {
+        if (std::memcmp(data + from, m_first.constData() + from, size_t(begin - from)) != 0)
+            return false;
+        from = end;
     }
+    return std::memcmp(data + from, m_first.constData() + from, size_t(m_pageSize - from)) == 0;
+}
 
-    void truncate(qint64 size) { m_size = size; }
-    qint64 size() const { return m_size; }
+namespace
+{
 
-    // Raises what stopped a write: the receiver's exception, or StreamUnfit.
-    void rethrowFailure() const
-    {
-        if (m_error)
-            std::rethrow_exception(m_error);
-        if (!m_unfit.isEmpty())
-            throw StreamUnfit{m_unfit};
-    }
-    // After the copy: every page handed on, or why not.
-    void checkComplete() const
-    {
-        rethrowFailure();
-        if (m_next != m_pageCount + 1)
-            throw StreamUnfit{u"副本的页数不对"_s};
-    }
-
-private:
-    int deliver(const char *page)
-    {
-        try {
-            m_receiver.page(page);
-        } catch (...) {
-            m_error = std::current_exception();
-            return SQLITE_IOERR_WRITE;
-        }
-        ++m_next;
-        return SQLITE_OK;
-    }
-
-    int unfit(const QString &why, int rc = SQLITE_IOERR_WRITE)
-    {
-        if (m_unfit.isEmpty())
-            m_unfit = why;
-        return rc;
-    }
-
-    // The first page the commit writes: ours but for the change counter (24), the schema cookie
-    // (40), and the version-valid-for number and SQLite version (92 to 99).
-    bool sameFirstPage(const char *data) const
-    {
-        static constexpr std::pair<int, int> kSetByCommit[] = {{24, 28}, {40, 44}, {92, 100}};
-        int from = 0;
-        for (const auto &[begin, end] : kSetByCommit) {
-            if (std::memcmp(data + from, m_first.constData() + from, size_t(begin - from)) != 0)
-                return false;
-            from = end;
-        }
-        return std::memcmp(data + from, m_first.constData() + from, size_t(m_pageSize - from)) == 0;
-    }
-
-    const PageReceiver &m_receiver;
-    qint64 m_pageSize;
-    qint64 m_pageCount;
-    QByteArray m_first;
-    qint64 m_pendingBytePage;
-    qint64 m_next = 2; // the first page went to the receiver before the copy began
-    qint64 m_size = 0;
-    QString m_unfit;
-    std::exception_ptr m_error;
-};
-
-thread_local Sink *g_sink = nullptr;
+thread_local PageSink *g_sink = nullptr;
 
 struct SinkFile {
     sqlite3_file base;
-    Sink *sink;
+    PageSink *sink;
 };
 
-Sink *sinkOf(sqlite3_file *f)
+PageSink *sinkOf(sqlite3_file *f)
 {
     return reinterpret_cast<SinkFile *>(f)->sink;
 }
@@ -342,9 +341,11 @@ Sink *sinkOf(sqlite3_file *f)
 const sqlite3_io_methods kSinkMethods = {
     1,
     [](sqlite3_file *) { return SQLITE_OK; },
-    [](sqlite3_file *f, void *data, int amount, sqlite3_int64 offset) { return sinkOf(f)->read(data, amount, offset); },
+    [](sqlite3_file *f, void *data, int amount, sqlite3_int64 offset) {
+        return sinkOf(f)->readPastEnd(data, amount, offset) ? SQLITE_IOERR_SHORT_READ : SQLITE_IOERR_READ;
+    },
     [](sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset) {
-        return sinkOf(f)->write(data, amount, offset);
+        return sinkOf(f)->write(data, amount, offset) ? SQLITE_OK : SQLITE_IOERR_WRITE;
     },
     [](sqlite3_file *f, sqlite3_int64 size) {
         sinkOf(f)->truncate(size);
@@ -362,8 +363,9 @@ const sqlite3_io_methods kSinkMethods = {
         return SQLITE_OK;
     },
     [](sqlite3_file *, int, void *) { return SQLITE_NOTFOUND; },
-    [](sqlite3_file *) { return 4096; },
-    [](sqlite3_file *) { return 0; },
+    [](sqlite3_file *) { return 512; },
+    // Writing a page never disturbs its neighbours: SQLite writes each page alone.
+    [](sqlite3_file *) { return SQLITE_IOCAP_POWERSAFE_OVERWRITE; },
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
@@ -452,25 +454,31 @@ void streamSqlite(const QString &path, const PageReceiver &receiver, const StepF
     QByteArray first = firstPage.data;
     putBigEndian32(first.data() + 28, quint32(pageCount));
 
-    receiver.begin(pageSize, pageCount);
-    receiver.page(first.constData());
-
-    Sink sink(receiver, pageSize, pageCount, first);
+    // Steps of about 8 MB: a step's pages stay in the copy's cache until they are flushed, in page
+    // order, after it (or until the cache writes its oldest pages early, still in order).
+    const int pagesPerStep = int(std::max<qint64>(16, (8 << 20) / pageSize));
+    PageSink sink(receiver, pageSize, pageCount, first);
     std::optional<SqliteFile> dest;
-    {
+    try {
         const Setting sinkNow(g_sink, &sink);
         dest.emplace(u"tavimor-copy"_s, SqliteFile::Access::Create, sinkVfs());
+        dest->exec(u"PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=%1;"_s
+                       .arg(pagesPerStep + pagesPerStep / 8 + 16)
+                       .toLatin1()
+                       .constData());
+    } catch (const BackupError &e) {
+        throw StreamUnfit{e.message()};
     }
-    // A step's pages stay in the copy's cache until they are flushed, in page order, after it.
-    constexpr int kPagesPerStep = 2048;
-    dest->exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=2200;");
+
+    receiver.begin(pageSize, pageCount);
+    receiver.page(first.constData());
     copyAllPages(
-        dest->handle(), source->handle(), kPagesPerStep,
+        dest->handle(), source->handle(), pagesPerStep,
         [&](int rc) {
             sink.rethrowFailure();
             if (rc == SQLITE_OK && sqlite3_db_cacheflush(dest->handle()) != SQLITE_OK) {
                 sink.rethrowFailure();
-                throw BackupError(u"备份数据库时出错：%1"_s.arg(sqliteMessage(dest->handle(), SQLITE_ERROR)));
+                throw StreamUnfit{u"副本的缓存无法写出：%1"_s.arg(sqliteMessage(dest->handle(), SQLITE_ERROR))};
             }
         },
         step);

@@ -242,6 +242,8 @@ private slots:
     void restoresEveryRow();
     void streamedPagesAreTheCopysPages_data();
     void streamedPagesAreTheCopysPages();
+    void pageSinkRefusesWhatIsNotTheCopy_data();
+    void pageSinkRefusesWhatIsNotTheCopy();
     void incrementalOnTopOfFull_data();
     void incrementalOnTopOfFull();
     void damagedArchivesChangeNothing_data();
@@ -366,21 +368,30 @@ void TestBackup::restoresEveryRow()
 // through a file at the moment the read began, but for the header fields the copy's own commit sets.
 void TestBackup::streamedPagesAreTheCopysPages_data()
 {
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<bool>("wal");
     QTest::addColumn<bool>("firstPageInWal");
     QTest::addColumn<bool>("writeWhileStreaming");
-    QTest::newRow("first page in the database file") << false << false;
-    QTest::newRow("first page in the WAL") << true << false;
-    QTest::newRow("first page in the WAL, written meanwhile") << true << true;
+    QTest::newRow("first page in the database file") << 4096 << true << false << false;
+    QTest::newRow("first page in the WAL") << 4096 << true << true << false;
+    QTest::newRow("first page in the WAL, written meanwhile") << 4096 << true << true << true;
+    QTest::newRow("pages of 64 KiB, first page in the WAL") << 65536 << true << true << false;
+    QTest::newRow("pages of 512 bytes, rollback journal") << 512 << false << false << false;
 }
 
 void TestBackup::streamedPagesAreTheCopysPages()
 {
+    QFETCH(int, pageSize);
+    QFETCH(bool, wal);
     QFETCH(bool, firstPageInWal);
     QFETCH(bool, writeWhileStreaming);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"jiajiao.db"_s);
     SqliteFile writer(path, SqliteFile::Access::Create);
-    writer.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+    writer.exec(u"PRAGMA page_size=%1; PRAGMA journal_mode=%2;"_s.arg(pageSize).arg(wal ? u"WAL"_s : u"DELETE"_s)
+                    .toLatin1()
+                    .constData());
+    writer.exec("PRAGMA wal_autocheckpoint=0;"
                 "CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT);"
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000)"
                 " INSERT INTO t(b) SELECT printf('%0800d', i) FROM n;"
@@ -398,17 +409,17 @@ void TestBackup::streamedPagesAreTheCopysPages()
     const QByteArray expected = copyFile.readAll();
 
     QByteArray streamed;
-    qint64 pageSize = 0, pageCount = 0;
+    qint64 streamedPageSize = 0, pageCount = 0;
     bool wrote = false;
     qint64 doneAtWrite = 0, totalAtWrite = 0;
     try {
         streamSqlite(
             path,
             {[&](qint64 size, qint64 count) {
-                 pageSize = size;
+                 streamedPageSize = size;
                  pageCount = count;
              },
-             [&](const char *page) { streamed.append(page, pageSize); }},
+             [&](const char *page) { streamed.append(page, streamedPageSize); }},
             [&](qint64 done, qint64 total) {
                 if (writeWhileStreaming && !wrote) {
                     doneAtWrite = done;
@@ -424,15 +435,106 @@ void TestBackup::streamedPagesAreTheCopysPages()
     if (wrote) // between two steps of the copy
         QVERIFY2(doneAtWrite < totalAtWrite, qPrintable(u"%1 of %2"_s.arg(doneAtWrite).arg(totalAtWrite)));
     QCOMPARE(streamed.size(), expected.size());
-    QCOMPARE(pageSize * pageCount, expected.size());
-    QVERIFY(pageCount > 10);
-    // The copy's commit sets its change counter, schema cookie and version fields.
+    QCOMPARE(streamedPageSize, qint64(pageSize));
+    QCOMPARE(streamedPageSize * pageCount, expected.size());
+    QVERIFY(pageCount > 100);
+    // The copy's commit sets its change counter, schema cookie and version fields; the stream keeps
+    // the source's.
+    QFile sourceFile(path);
+    QVERIFY(sourceFile.open(QIODevice::ReadOnly));
+    const QByteArray sourceFirst = sourceFile.read(pageSize);
     for (const auto &[from, to] : {std::pair{24, 28}, {40, 44}, {92, 100}})
-        for (int i = from; i < to; ++i)
+        for (int i = from; i < to; ++i) {
+            if (!firstPageInWal) // else the source's first page is not in its file
+                QCOMPARE(streamed[i], sourceFirst[i]);
             streamed[i] = expected[i];
+        }
     for (qint64 p = 0; p < pageCount; ++p)
         QVERIFY2(streamed.mid(p * pageSize, pageSize) == expected.mid(p * pageSize, pageSize),
                  qPrintable(u"page %1"_s.arg(p + 1)));
+}
+
+// What the copy's file accepts: its pages in turn and a first page that differs from the one read
+// only where the commit writes; anything else makes the stream unfit (and the backup is taken
+// through a file), never a wrong archive.
+void TestBackup::pageSinkRefusesWhatIsNotTheCopy_data()
+{
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<qint64>("pageCount");
+    // Pages written in this order; 0 reads page 2 back, -1 writes half a page.
+    QTest::addColumn<QList<qint64>>("writes");
+    QTest::addColumn<int>("changedByte"); // of the first page the commit writes; -1 none
+    QTest::addColumn<QString>("refusal");  // empty: every page handed on
+    const QList<qint64> inTurn{2, 3, 4, 5, 1};
+    QTest::newRow("in turn, first page at the commit") << 512 << qint64(5) << inTurn << -1 << QString();
+    for (int byte : {24, 27, 40, 43, 92, 99})
+        QTest::newRow(qPrintable(u"commit sets byte %1"_s.arg(byte))) << 512 << qint64(5) << inTurn << byte << QString();
+    for (int byte : {0, 23, 28, 39, 44, 91, 100, 511})
+        QTest::newRow(qPrintable(u"first page differs at byte %1"_s.arg(byte)))
+            << 512 << qint64(5) << inTurn << byte << u"第一页与读到的不同"_s;
+    QTest::newRow("out of turn") << 512 << qint64(5) << QList<qint64>{3, 2, 4, 5, 1} << -1 << u"没有按次序"_s;
+    QTest::newRow("written twice") << 512 << qint64(5) << QList<qint64>{2, 3, 3, 4, 5, 1} << -1 << u"没有按次序"_s;
+    QTest::newRow("one missing") << 512 << qint64(5) << QList<qint64>{2, 3, 5, 1} << -1 << u"没有按次序"_s;
+    QTest::newRow("past the count") << 512 << qint64(5) << QList<qint64>{2, 3, 4, 5, 6, 1} << -1 << u"没有按次序"_s;
+    QTest::newRow("too few") << 512 << qint64(5) << QList<qint64>{2, 3, 4, 1} << -1 << u"页数不对"_s;
+    QTest::newRow("read back") << 512 << qint64(5) << QList<qint64>{2, 3, 0, 4, 5, 1} << -1 << u"被读回"_s;
+    QTest::newRow("half a page") << 512 << qint64(5) << QList<qint64>{2, -1, 3, 4, 5, 1} << -1 << u"不是整页"_s;
+    // The page of the lock bytes at 1 GB (page 16385 of 64 KiB pages) is never written.
+    QList<qint64> overLockPage;
+    for (qint64 p = 2; p <= 16390; ++p)
+        if (p != 16385)
+            overLockPage << p;
+    overLockPage << 1;
+    QTest::newRow("over the lock-byte page") << 65536 << qint64(16390) << overLockPage << -1 << QString();
+    overLockPage.removeOne(16386);
+    QTest::newRow("a gap after the lock-byte page") << 65536 << qint64(16390) << overLockPage << -1 << u"没有按次序"_s;
+}
+
+void TestBackup::pageSinkRefusesWhatIsNotTheCopy()
+{
+    QFETCH(int, pageSize);
+    QFETCH(qint64, pageCount);
+    QFETCH(QList<qint64>, writes);
+    QFETCH(int, changedByte);
+    QFETCH(QString, refusal);
+    const auto pageOf = [&](qint64 p) { return QByteArray(pageSize, char(p % 251 + 1)); };
+    QList<qint64> handedOn; // page numbers as their contents say; 0 for zeros
+    const PageReceiver receiver{{}, [&](const char *page) { handedOn << quint8(page[0]); }};
+    PageSink sink(receiver, pageSize, pageCount, pageOf(1));
+
+    bool allWritten = true;
+    for (qint64 p : std::as_const(writes)) {
+        if (p == 0) {
+            QByteArray back(pageSize, 'x');
+            allWritten &= sink.readPastEnd(back.data(), pageSize, pageSize);
+            continue;
+        }
+        QByteArray page = pageOf(std::max<qint64>(p, 1));
+        if (p == 1 && changedByte >= 0)
+            page[changedByte] = char(page[changedByte] ^ 0x20);
+        allWritten &= sink.write(page.constData(), p < 0 ? pageSize / 2 : pageSize, (std::max<qint64>(p, 1) - 1) * pageSize);
+    }
+    QString why;
+    try {
+        sink.checkComplete();
+    } catch (const StreamUnfit &unfit) {
+        why = unfit.why;
+    }
+    if (refusal.isEmpty()) {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(allWritten);
+        QList<qint64> expected;
+        for (qint64 p = 2; p <= pageCount; ++p)
+            expected << (p == 0x40000000 / pageSize + 1 ? 0 : p % 251 + 1);
+        QCOMPARE(handedOn, expected);
+    } else {
+        QVERIFY2(why.contains(refusal), qPrintable(why));
+        QVERIFY(!allWritten || refusal == u"页数不对"_s);
+    }
+    // Reading past what was written gives zeros, as from a new file.
+    QByteArray past(pageSize, 'x');
+    QVERIFY(sink.readPastEnd(past.data(), pageSize, (pageCount + 1) * qint64(pageSize)));
+    QCOMPARE(past, QByteArray(pageSize, '\0'));
 }
 
 void TestBackup::incrementalOnTopOfFull_data()
