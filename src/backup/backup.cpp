@@ -271,8 +271,9 @@ BackupResult streamedBackup(const DatabaseUrl &url, const QString &archivePath, 
                        statePath, hashes, to);
 }
 
-// A backup through a consistent copy of the database in a temporary file: of a server, and every
-// incremental one (which compares the copy's pages with the full backup's before it writes).
+// A backup through a consistent copy of the database in a temporary file: of a server, an
+// incremental one (which compares the copy's pages with the full backup's before it writes), one
+// onto removable disks, and a full one whose pages did not stream.
 BackupResult copiedBackup(const DatabaseUrl &url, const QString &databaseUrl, const QString &archivePath,
                           const BackupSettings &settings, BackupResult result, std::optional<ChainState> state,
                           Reporter &reporter, int from, int to, const QString &statePath, bool forRestore)
