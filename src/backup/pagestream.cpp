@@ -34,12 +34,6 @@ namespace tavimor::backup
 namespace
 {
 
-QString sqliteMessage(sqlite3 *db, int rc)
-{
-    const char *m = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return QString::fromUtf8(m ? m : sqlite3_errstr(rc));
-}
-
 quint32 bigEndian32(const unsigned char *p)
 {
     return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
@@ -58,13 +52,14 @@ sqlite3_vfs *defaultVfs(sqlite3_vfs *ours)
     return static_cast<sqlite3_vfs *>(ours->pAppData);
 }
 
-// The parts of a file system that both of ours take from the default one.
-sqlite3_vfs vfsOver(const char *name, int fileSize, decltype(sqlite3_vfs::xOpen) open)
+// The parts of a file system that both of ours take from the default one; szOsFile is the size
+// of one of its open files.
+sqlite3_vfs vfsOver(const char *name, int szOsFile, decltype(sqlite3_vfs::xOpen) open)
 {
     sqlite3_vfs *real = sqlite3_vfs_find(nullptr);
     sqlite3_vfs v{};
     v.iVersion = 1;
-    v.szOsFile = fileSize + real->szOsFile;
+    v.szOsFile = szOsFile;
     v.mxPathname = real->mxPathname;
     v.zName = name;
     v.pAppData = real;
@@ -222,10 +217,9 @@ int recordingOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *f, int 
 
 const char *recordingVfs()
 {
-    static sqlite3_vfs vfs = [] {
-        sqlite3_vfs v = vfsOver("tavimor-recording", int(sizeof(RecordingFile)), recordingOpen);
-        return v;
-    }();
+    // Our part of a file, then the default file system's own.
+    static sqlite3_vfs vfs = vfsOver("tavimor-recording",
+                                     int(sizeof(RecordingFile)) + sqlite3_vfs_find(nullptr)->szOsFile, recordingOpen);
     static const char *name = registered(vfs);
     return name;
 }
@@ -386,7 +380,6 @@ const char *sinkVfs()
 {
     static sqlite3_vfs vfs = [] {
         sqlite3_vfs v = vfsOver("tavimor-sink", int(sizeof(SinkFile)), sinkOpen);
-        v.szOsFile = int(sizeof(SinkFile));
         // Nothing of the copy exists on a disk: no journal, no WAL.
         v.xAccess = [](sqlite3_vfs *, const char *, int, int *out) {
             *out = 0;

@@ -22,7 +22,7 @@ static QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-static QString sqliteMessage(sqlite3 *db, int rc)
+QString sqliteMessage(sqlite3 *db, int rc)
 {
     const char *m = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return QString::fromUtf8(m ? m : sqlite3_errstr(rc));

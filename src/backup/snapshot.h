@@ -14,6 +14,9 @@ struct sqlite3;
 namespace tavimor::backup
 {
 
+// What SQLite says of the last failure on db (of rc when there is no connection).
+QString sqliteMessage(sqlite3 *db, int rc);
+
 // A connection of our own to a SQLite file (the C API), closed when the object dies.
 class SqliteFile
 {
