@@ -2,6 +2,7 @@
 #include "archivestream.h"
 #include "backup.h"
 #include "database.h"
+#include "databasefile.h"
 #include "dbinit.h"
 #include "internal.h"
 #include "transfer.h"
@@ -281,8 +282,9 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
             if (fi.exists() && !fi.isFile())
                 throw BackupError(u"%1 不是数据库文件。"_s.arg(url.display()));
             if (fi.exists() && fi.size() > 0) {
-                QFile f(url.path);
-                if (!f.open(QIODevice::ReadOnly) || sqlitePageSize(f.read(100)) == 0)
+                // The program restoring may have this file open: read through SQLite.
+                const DatabaseFileHead head(url.path);
+                if (head.isNull() || sqlitePageSize(head.bytes()) == 0)
                     throw BackupError(
                         u"%1 不是数据库文件，无法还原到其中。请把它移走后再还原。"_s.arg(url.display()));
                 holdsData = true;

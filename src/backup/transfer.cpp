@@ -2,6 +2,7 @@
 
 #include "backuperror.h"
 #include "database.h"
+#include "databasefile.h"
 #include "dbinit.h"
 #include "schema.h"
 #include "schemacheck.h"
@@ -100,11 +101,9 @@ QSqlDatabase openTarget(const QString &urlText, const QString &connectionName, b
             QFile::setPermissions(dir,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-        QFile f(fi.absoluteFilePath());
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw DatabaseError(
-                u"无法建立数据库 %1：无法建立文件（%2）。"_s.arg(url.display(), f.errorString()));
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QString why;
+        if (!createDatabaseFile(fi.absoluteFilePath(), &why))
+            throw DatabaseError(u"无法建立数据库 %1：无法建立文件（%2）。"_s.arg(url.display(), why));
     }
     return openDatabase(urlText, connectionName, OpenMode::Replace);
 }
@@ -294,12 +293,9 @@ void copyTables(const QSqlDatabase &from, const QSqlDatabase &to, const StepFn &
 
 void snapshotServer(const QSqlDatabase &source, const QString &target, const StepFn &step)
 {
-    {
-        QFile f(target);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw BackupError(
-                u"无法建立临时文件 %1：%2"_s.arg(QDir::toNativeSeparators(target), f.errorString()));
-    }
+    QString why;
+    if (!createDatabaseFile(target, &why))
+        throw BackupError(u"无法建立临时文件 %1：%2"_s.arg(QDir::toNativeSeparators(target), why));
     ScopedConnection dst(u"snapshot"_s);
     dst.db = openTarget(target, dst.name, false);
     createSchema(dst.db);

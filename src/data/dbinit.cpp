@@ -1,6 +1,7 @@
 #include "dbinit.h"
 
 #include "database.h"
+#include "databasefile.h"
 #include "errors.h"
 #include "schema.h"
 #include "schemacheck.h"
@@ -117,15 +118,12 @@ NewDatabaseFile::NewDatabaseFile(const DatabaseUrl &url) : m_path(QFileInfo(url.
         }
         QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QFile f(m_path);
-    if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly)) {
-        const QString why = f.errorString();
+    QString why;
+    if (!createDatabaseFile(m_path, &why)) {
         undo();
         throw DatabaseError(u"无法建立数据库 %1：无法建立文件（%2）。"_s.arg(where, why));
     }
     m_made = true;
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 NewDatabaseFile::~NewDatabaseFile()

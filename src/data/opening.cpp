@@ -1,6 +1,7 @@
 // Opening a database: everything that can be wrong with a file or an address is found here, and
 // refused before a byte is written.
 #include "connection.h"
+#include "databasefile.h"
 #include "database.h"
 #include "errors.h"
 #include "schema.h"
@@ -73,15 +74,15 @@ quint32 bigEndian(const QByteArray &bytes, int at, int size)
     return v;
 }
 
-// Looks at the file itself (read-only): it must be a SQLite database, and a whole one. An empty
+// Looks at the file itself (read-only, through SQLite: another connection of ours may have it open): it must be a SQLite database, and a whole one. An empty
 // file is an empty database only to a command that is about to fill it. Returns whether the file
 // is in WAL mode.
 bool checkSqliteFile(const QString &path, const QString &where, OpenMode mode)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        refuse(where, u"无法读取这个文件（%1）。"_s.arg(f.errorString()));
-    const qint64 size = f.size();
+    const DatabaseFileHead file(path);
+    if (file.isNull())
+        refuse(where, u"无法读取这个文件（%1）。"_s.arg(file.errorString()));
+    const qint64 size = file.fileSize();
     if (size == 0) {
         if (mode == OpenMode::Replace)
             return false;
@@ -89,7 +90,7 @@ bool checkSqliteFile(const QString &path, const QString &where, OpenMode mode)
                u"这是一个空文件（0 字节），不是数据库，可能是没有完成的复制。"
                "要建立新的数据库，请先用 tavimor-db init（它不会覆盖已有的文件，请先把这个空文件移走）。"_s);
     }
-    const QByteArray head = f.read(100);
+    const QByteArray head = file.bytes();
     static const QByteArray magic("SQLite format 3\0", 16);
     if (head.size() < 100 || !head.startsWith(magic)) {
         const QString engine = engineVerdict(path);

@@ -3,11 +3,17 @@
 //
 // The desks are this test program started again with "--desk …" (see runDesk): each opens the
 // data module and the student editor on the database and saves through the editor's own button.
+#include "backup.h"
 #include "database.h"
 #include "dbcontrols.h"
 #include "dm.h"
 #include "errors.h"
 #include "dmfixture.h"
+#include "printstuaddress_form.h"
+#include "pdfoutput.h"
+#include "reportlayout.h"
+#include "shell/login_form.h"
+#include "shell/startup.h"
 #include "students/editstu_form.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
@@ -17,6 +23,7 @@
 #include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -25,6 +32,9 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
+#include <map>
+#include <sys/stat.h>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -117,6 +127,117 @@ int runDesk(const QStringList &args)
         return 2;
     }
     out << "saved=" << saved << " refused=" << refused << Qt::endl;
+    return 0;
+}
+
+// --desk hold URL FOLDER: the whole program started on the database, then, one line of standard
+// input at a time, each way it opens the file again while it runs. Prints "done STEP" after each
+// (or "failed STEP: why"), and at "save" the number of the student it saved.
+int runHoldingDesk(const QStringList &args)
+{
+    QTextStream out(stdout);
+    QTextStream in(stdin);
+    if (args.size() != 2)
+        return 2;
+    const QString url = args.at(0);
+    const QString archive = args.at(1) + u"/held.bck"_s;
+    ShellEvents::instance()->quitsEventLoop = false;
+    StartupOptions o;
+    o.arguments = {u"--database"_s, url};
+    o.showSplash = false;
+    o.messages = [] { return std::make_unique<ScriptedMessages>(); };
+    std::unique_ptr<Program> program;
+    const std::map<QString, std::function<QString()>> steps = {
+        {u"start-up"_s,
+         [&] {
+             program = Program::start(o);
+             return program ? QString() : u"the program did not start"_s;
+         }},
+        {u"login"_s,
+         [&] {
+             Tlogin_form *login = program->windows().login_form;
+             login->username_cb->setCurrentIndex(login->username_cb->findText(u"超级管理员"_s));
+             login->password_edit->setText(QString::fromLatin1(TestDatabase::kAdminPassword));
+             login->logIn();
+             return login->currentUserKey() != 0 ? QString() : u"not let in"_s;
+         }},
+        {u"registers"_s,
+         [&] {
+             TDM &dm = program->dm();
+             dm.openRegisters();
+             dm.teachrecord_table->setFilter(u"学生编号='1'"_s);
+             dm.teachrecord_table->setFiltered(true);
+             if (!dm.teachrecord_table->isOpen())
+                 dm.teachrecord_table->open();
+             return QString();
+         }},
+        {u"search"_s,
+         [&] {
+             TableCursor *students = program->dm().stu_table;
+             students->setFilter(u"学生姓名 like '%桌学生%'"_s);
+             students->setFiltered(true);
+             const bool found = !students->isEmpty();
+             students->setFiltered(false);
+             return found ? QString() : u"nothing found"_s;
+         }},
+        {u"report"_s,
+         [&] {
+             report::Tprintstuaddress_form layout(program->dm().stu_table);
+             layout.startRun();
+             const report::OutputResult r =
+                 report::writePdf(layout.QuickRep1(), args.at(1) + u"/list.pdf"_s, layout.title());
+             return r.ok ? QString() : r.error;
+         }},
+        {u"backup"_s,
+         [&] {
+             for (backup::Mode mode : {backup::Mode::Full, backup::Mode::Incremental}) {
+                 backup::BackupSettings settings;
+                 settings.mode = mode;
+                 const QString to = mode == backup::Mode::Full ? archive : args.at(1) + u"/more.bck"_s;
+                 const backup::BackupResult r = backup::backupDatabase(url, to, settings);
+                 if (!r.ok)
+                     return r.error;
+             }
+             return QString();
+         }},
+        {u"restore"_s,
+         [&] {
+             const backup::RestoreResult r = backup::restoreDatabase(url, archive);
+             if (r.cursorsMustBeReopened())
+                 program->dm().reopenCursors();
+             return r.ok ? QString() : r.error;
+         }},
+        {u"save"_s,
+         [&] {
+             TDM &dm = program->dm();
+             Teditstu_form *editor = program->windows().editstu_form;
+             dm.stu_table->append();
+             editor->prepareForAdd();
+             editor->show();
+             fillNewStudent(dm.stu_table, u"守"_s, 1);
+             QTest::mouseClick(editor->save_button, Qt::LeftButton);
+             auto *messages = static_cast<ScriptedMessages *>(dm.Message1);
+             if (!messages->shown().isEmpty())
+                 return messages->lastText();
+             out << "number " << dm.stu_table->value(u"编号"_s).toString() << Qt::endl;
+             return QString();
+         }},
+    };
+    for (QString step = in.readLine(); !step.isNull() && step != u"quit"_s; step = in.readLine()) {
+        const auto it = steps.find(step);
+        QString why = it == steps.end() ? u"no such step"_s : QString();
+        try {
+            if (why.isEmpty())
+                why = it->second();
+        } catch (const DatabaseError &e) {
+            why = e.message();
+        }
+        if (why.isEmpty())
+            out << "done " << step << Qt::endl;
+        else
+            out << "failed " << step << ": " << why << Qt::endl;
+    }
+    program.reset();
     return 0;
 }
 
@@ -221,6 +342,7 @@ private slots:
     void serverRestartCostsOneMessage();
     void passwordFromTheStandardPlaces();
     void passwordNotInTheProcessList();
+    void aRunningDeskKeepsItsHoldOnTheFile();
 };
 
 void TestDesks::fourDesksAddAtOnce_data()
@@ -474,8 +596,83 @@ void TestDesks::passwordNotInTheProcessList()
     }
 }
 
+// The POSIX locks a process holds on a file, as the kernel lists them.
+QStringList locksOf(qint64 pid, const QString &path)
+{
+    QFile locks(u"/proc/locks"_s);
+    if (!locks.open(QIODevice::ReadOnly))
+        return {};
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    const QString inode = u":%1 "_s.arg(quint64(st.st_ino));
+    QStringList held;
+    for (const QString &line : QString::fromLatin1(locks.readAll()).split(u'\n'))
+        if (line.contains(u" %1 "_s.arg(pid)) && line.contains(inode))
+            held << line;
+    return held;
+}
+
+// A desk that has the file open must keep its locks while other programs open and close the same
+// file, whatever the desk itself has done with it meanwhile: a process that loses them (by opening
+// and closing the file behind SQLite's back) is taken for gone, the last program to close deletes
+// the write-ahead log from under it, and what it saves next is lost.
+void TestDesks::aRunningDeskKeepsItsHoldOnTheFile()
+{
+    TestDatabase db(TestDatabase::Engine::SQLite);
+    const QString path = DatabaseUrl::parse(db.url()).path;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString added = finish(startDesk({u"add"_s, db.url(), u"3"_s, u"乙"_s}, this));
+    QVERIFY2(added.contains(u"saved=3 refused=0"_s), qPrintable(added));
+
+    QProcess desk;
+    desk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    desk.start(thisProgram(), {u"--desk"_s, u"hold"_s, db.url(), folder.path()});
+    QVERIFY(desk.waitForStarted());
+    auto run = [&](const QString &step) {
+        desk.write((step + u'\n').toUtf8());
+        QString said;
+        while (!said.contains(u"done "_s + step) && !said.contains(u"failed "_s) &&
+               desk.waitForReadyRead(120000))
+            said += QString::fromUtf8(desk.readAll());
+        return said.trimmed();
+    };
+    auto anotherProgram = [&] {
+        QProcess verify;
+        verify.start(qEnvironmentVariable("TAVIMOR_BIN_DIR") + u"/tavimor-db"_s,
+                     {u"verify"_s, u"--database"_s, db.url()});
+        return verify.waitForFinished(120000) && verify.exitCode() == 0;
+    };
+    const QStringList steps = {u"start-up"_s, u"login"_s,  u"registers"_s, u"search"_s,
+                               u"report"_s,   u"backup"_s, u"restore"_s};
+    for (const QString &step : steps) {
+        const QString said = run(step);
+        QVERIFY2(said == u"done "_s + step, qPrintable(said));
+        QVERIFY2(!locksOf(desk.processId(), path).isEmpty(), qPrintable(u"no lock after "_s + step));
+        QVERIFY(anotherProgram());
+        QVERIFY2(QFileInfo::exists(path + u"-wal"_s), qPrintable(u"log deleted after "_s + step));
+        QVERIFY2(!locksOf(desk.processId(), path).isEmpty(), qPrintable(u"no lock after "_s + step));
+    }
+    const QString saved = run(u"save"_s);
+    QVERIFY2(saved.startsWith(u"number "_s), qPrintable(saved));
+    const QString number = saved.section(u'\n', 0, 0).mid(7);
+    const QString byNumber = u"\"编号\"=?"_s;
+    // Seen by another program at once, and still there once the desk has ended.
+    QCOMPARE(count(db, byNumber, {number}), 1);
+    desk.write("quit\n");
+    QVERIFY(desk.waitForFinished(120000));
+    QCOMPARE(desk.exitCode(), 0);
+    QCOMPARE(count(db, byNumber, {number}), 1);
+    QVERIFY(anotherProgram());
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc > 2 && std::strcmp(argv[1], "--desk") == 0 && std::strcmp(argv[2], "hold") == 0) {
+        QApplication app(argc, argv);
+        return runHoldingDesk(QCoreApplication::arguments().mid(3));
+    }
     if (argc > 1 && std::strcmp(argv[1], "--desk") == 0) {
         QApplication app(argc, argv);
         return runDesk(QCoreApplication::arguments().mid(2));
