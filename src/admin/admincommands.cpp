@@ -1,5 +1,6 @@
 #include "admincommands.h"
 
+#include "commandids.h"
 #include "commandregistry.h"
 #include "dm.h"
 #include "lookuplist_form.h"
@@ -22,14 +23,14 @@ void registerAdminCommands(CommandRegistry &commands, TDM &dm, const AdminWindow
     }
 
     Tsetusers_form *users = windows.setusers_form;
-    commands.add(u"N30"_s, [registry, users] {
+    commands.add(command::users, [registry, users] {
         if (registry->haspermission(u"管理员设置"_s))
             users->exec();
     });
 
     Tsetcompany_form *company = windows.setcompany_form;
     TDM *data = &dm;
-    commands.add(u"N15"_s, [registry, company, data] {
+    commands.add(command::companyDetails, [registry, company, data] {
         if (!registry->haspermission(u"参数设置"_s, QString::fromUtf16(kCompanyRefusal)))
             return;
         company->exec();
@@ -40,7 +41,7 @@ void registerAdminCommands(CommandRegistry &commands, TDM &dm, const AdminWindow
     });
 
     Taboutus_form *about = windows.aboutus_form;
-    commands.add(u"N18"_s, [about] { about->exec(); });
+    commands.add(command::aboutUs, [about] { about->exec(); });
 }
 
 } // namespace tavimor

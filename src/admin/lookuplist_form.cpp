@@ -1,5 +1,6 @@
 #include "lookuplist_form.h"
 
+#include "commandids.h"
 #include "dbgrid.h"
 #include "dm.h"
 #include "lookuplist.h"
@@ -23,25 +24,27 @@ const QList<LookupMember> &lookupMembers()
     static const QList<LookupMember> members{
         {u"Tsetenv_form"_s, u"setenv_form"_s, u"设置系统"_s, u"课程列表"_s, &TDM::course_table,
          &TDM::course_ds, &TDM::course_query, u"名称"_s, u"请输入课程名称!"_s,
-         u"已经有相同的课程存在,请重新输入!"_s, u"N21"_s, u"课程设置"_s},
+         u"已经有相同的课程存在,请重新输入!"_s, command::courseList, u"课程设置"_s},
         {u"Tsetteagrade_form"_s, u"setteagrade_form"_s, u"老师年级设置"_s, u"老师年集设置"_s,
          &TDM::teagrade_table, &TDM::teagrade_ds, &TDM::teagrade_query, u"年级"_s, u"请输入老师年级名称!"_s,
-         u"已经有相同的年级已存在,请重新输入!"_s, u"N26"_s, u"年级设置"_s},
+         u"已经有相同的年级已存在,请重新输入!"_s, command::teacherGradeList, u"年级设置"_s},
         {u"Tsetstugrade_form"_s, u"setstugrade_form"_s, u"学生年级设置"_s, u"学生年集设置"_s,
          &TDM::stugrade_table, &TDM::stugrade_ds, &TDM::stugrade_query, u"学生年级"_s,
-         u"请输入学生年级名称!"_s, u"已经有相同的年级存在,请重新输入!"_s, u"N25"_s, u"年级设置"_s},
+         u"请输入学生年级名称!"_s, u"已经有相同的年级存在,请重新输入!"_s, command::studentGradeList,
+         u"年级设置"_s},
         {u"Tsetzhichen_form"_s, u"setzhichen_form"_s, u"家长职称设置"_s, u"职称设置"_s, &TDM::zhichen_table,
          &TDM::zhichen_ds, &TDM::zhichen_query, u"职称"_s, u"请输入职称名称!"_s,
-         u"已经有相同的职称存在,请重新输入!"_s, u"N22"_s, u"职称设置"_s},
+         u"已经有相同的职称存在,请重新输入!"_s, command::titleList, u"职称设置"_s},
         {u"Tsetsubject_form"_s, u"setsubject_form"_s, u"专业设置"_s, u"专业设置"_s, &TDM::zhuanye_table,
          &TDM::zhuanye_ds, &TDM::teagrade_query, u"专业"_s, u"请输入专业名称!"_s,
-         u"已经有相同的专业已存在,请重新输入!"_s, u"N24"_s, u"专业设置"_s},
+         u"已经有相同的专业已存在,请重新输入!"_s, command::majorList, u"专业设置"_s},
         {u"Ttuiguangyuan_form"_s, u"tuiguangyuan_form"_s, u"设置推广员"_s, u"推广员列表"_s,
          &TDM::tuiguangyuan_table, &TDM::tuiguangyuan_ds, &TDM::teagrade_query, u"姓名"_s,
-         u"请输入推广员姓名!"_s, u"已经有相同的推广员存在,请重新输入!"_s, u"N31"_s, u"推广员设置"_s},
+         u"请输入推广员姓名!"_s, u"已经有相同的推广员存在,请重新输入!"_s, command::promoterList,
+         u"推广员设置"_s},
         {u"Tguwen_form"_s, u"guwen_form"_s, u"设置顾问"_s, u"顾问列表"_s, &TDM::guwen_table, &TDM::guwen_ds,
          &TDM::teagrade_query, u"姓名"_s, u"请输入顾问姓名!"_s, u"已经有相同的顾问存在,请重新输入!"_s,
-         u"N32"_s, u"顾问设置"_s},
+         command::adviserList, u"顾问设置"_s},
     };
     return members;
 }

@@ -10,8 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor {
 
-TDM *DM = nullptr;
-
 TDM::TDM(const QString &url, std::unique_ptr<MessageService> messages, QObject *parent, Registers registers)
     : QObject(parent), m_url(url), m_messages(std::move(messages))
 {
@@ -84,13 +82,10 @@ TDM::TDM(const QString &url, std::unique_ptr<MessageService> messages, QObject *
         closeDatabase(kConnectionName);
         throw;
     }
-    DM = this;
 }
 
 TDM::~TDM()
 {
-    if (DM == this)
-        DM = nullptr;
     for (TableCursor *c : std::as_const(m_cursors))
         c->close();
     qDeleteAll(findChildren<SqlQuery *>(Qt::FindDirectChildrenOnly));

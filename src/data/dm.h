@@ -84,7 +84,4 @@ private:
     QList<TableCursor *> m_cursors;
 };
 
-// The one data module of the running program (set while a TDM exists).
-extern TDM *DM;
-
 } // namespace tavimor

@@ -1,6 +1,7 @@
 #include "historycommands.h"
 
 #include "command.h"
+#include "commandids.h"
 #include "commandregistry.h"
 #include "dm.h"
 #include "history_form.h"
@@ -35,7 +36,7 @@ void showHistory(CommandRegistry &commands, TDM &dm, Thistory_form &window, cons
 void registerHistoryCommands(CommandRegistry &commands, TDM &dm, Thistory_form &window,
                              TeachingSideSource side)
 {
-    commands.add(u"history_popitem"_s, [&commands, &dm, &window, side] {
+    commands.add(command::historyPopup, [&commands, &dm, &window, side] {
         const TeachingSide showing = side ? side() : TeachingSide::None;
         if (showing == TeachingSide::None) {
             dm.Message1->information(u"请先打开学生信息或老师信息!"_s);

@@ -1,5 +1,6 @@
 #include "searchcommands.h"
 
+#include "commandids.h"
 #include "commandregistry.h"
 #include "stuquery_form.h"
 #include "teaquery_form.h"
@@ -17,8 +18,8 @@ void registerSearchCommands(CommandRegistry &commands, Tstuquery_form &students,
                 dialog.exec();
         };
     };
-    commands.add(u"searchStudents"_s, openSearch(u"学生查询"_s, students));
-    commands.add(u"searchTeachers"_s, openSearch(u"老师查询"_s, teachers));
+    commands.add(command::searchStudents, openSearch(u"学生查询"_s, students));
+    commands.add(command::searchTeachers, openSearch(u"老师查询"_s, teachers));
 }
 
 } // namespace tavimor

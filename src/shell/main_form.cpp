@@ -2,6 +2,7 @@
 
 #include "about_form.h"
 #include "command.h"
+#include "commandids.h"
 #include "commandregistry.h"
 #include "datalink.h"
 #include "dbgrid.h"
@@ -40,16 +41,38 @@ const QString kNoPermission = u"对不起,您没有此权限!"_s;
 
 QStringList Tmain_form::commandEntries()
 {
-    return {u"N21"_s, u"N22"_s, u"N25"_s, u"N26"_s, u"N24"_s, u"N36"_s, u"N37"_s, u"N38"_s, u"N39"_s, u"N9"_s,
-            u"N15"_s, u"N30"_s, u"N31"_s, u"N32"_s, u"N18"_s, u"N4"_s,  u"N5"_s,  u"N10"_s, u"N40"_s,
-            u"restoreAction"_s, u"match_menuitem"_s, u"match_popitem"_s,
-            u"supply_menuitem"_s, u"exportcsv_menuitem"_s, u"exportcsv_popitem"_s,
-            u"history_popitem"_s};
+    using namespace command;
+    return {courseList,
+            titleList,
+            studentGradeList,
+            teacherGradeList,
+            majorList,
+            studentSheetMenu,
+            teacherSheetMenu,
+            teacherContactsMenu,
+            studentAddressesMenu,
+            backup,
+            companyDetails,
+            users,
+            promoterList,
+            adviserList,
+            aboutUs,
+            studentSheet,
+            teacherSheet,
+            teacherContacts,
+            studentAddresses,
+            restore,
+            matchingMenu,
+            matchingPopup,
+            supplyDemand,
+            exportMenu,
+            exportPopup,
+            historyPopup};
 }
 
 QStringList Tmain_form::namedCommands()
 {
-    return {u"searchStudents"_s, u"searchTeachers"_s, u"openTeachingRecords"_s};
+    return {command::searchStudents, command::searchTeachers, command::openTeachingRecords};
 }
 
 Tmain_form::Tmain_form(TDM &dm, CommandRegistry &commands, const Tlogin_form &login, QWidget *parent)
@@ -123,14 +146,14 @@ void Tmain_form::buildInformationMenu()
     stu_menuitem->setCheckable(true);
     tea_menuitem->setCheckable(true);
     N1->addSeparator();
-    N21 = menuItem(N1, u"N21"_s, u"课程设置"_s, nullptr);
-    N22 = menuItem(N1, u"N22"_s, u"职称设置"_s, nullptr);
+    N21 = menuItem(N1, command::courseList, u"课程设置"_s, nullptr);
+    N22 = menuItem(N1, command::titleList, u"职称设置"_s, nullptr);
     N23 = N1->addMenu(u"年级设置"_s);
     N23->setObjectName(u"N23"_s);
     N23->menuAction()->setObjectName(u"N23"_s);
-    N25 = menuItem(N23, u"N25"_s, u"学生年级"_s, nullptr);
-    N26 = menuItem(N23, u"N26"_s, u"老师年级"_s, nullptr);
-    N24 = menuItem(N1, u"N24"_s, u"专业设置"_s, nullptr);
+    N25 = menuItem(N23, command::studentGradeList, u"学生年级"_s, nullptr);
+    N26 = menuItem(N23, command::teacherGradeList, u"老师年级"_s, nullptr);
+    N24 = menuItem(N1, command::majorList, u"专业设置"_s, nullptr);
     N1->addSeparator();
     N28 = menuItem(N1, u"N28"_s, u"退出"_s, &Tmain_form::closeProgram, QKeySequence(u"Ctrl+E"_s));
 }
@@ -147,36 +170,36 @@ void Tmain_form::buildSearchMenu()
     N35 = N2->addMenu(u"打印信息表"_s);
     N35->setObjectName(u"N35"_s);
     N35->menuAction()->setObjectName(u"N35"_s);
-    N36 = menuItem(N35, u"N36"_s, u"学生信息"_s, nullptr);
-    N37 = menuItem(N35, u"N37"_s, u"老师信息"_s, nullptr);
-    N38 = menuItem(N2, u"N38"_s, u"老师联系方式"_s, nullptr);
-    N39 = menuItem(N2, u"N39"_s, u"学生地址"_s, nullptr);
+    N36 = menuItem(N35, command::studentSheetMenu, u"学生信息"_s, nullptr);
+    N37 = menuItem(N35, command::teacherSheetMenu, u"老师信息"_s, nullptr);
+    N38 = menuItem(N2, command::teacherContactsMenu, u"老师联系方式"_s, nullptr);
+    N39 = menuItem(N2, command::studentAddressesMenu, u"学生地址"_s, nullptr);
     N2->addSeparator();
-    menuItem(N2, u"match_menuitem"_s, u"匹配老师/学生"_s, nullptr, QKeySequence(u"Ctrl+M"_s));
-    menuItem(N2, u"supply_menuitem"_s, u"供需分析"_s, nullptr);
+    menuItem(N2, command::matchingMenu, u"匹配老师/学生"_s, nullptr, QKeySequence(u"Ctrl+M"_s));
+    menuItem(N2, command::supplyDemand, u"供需分析"_s, nullptr);
     N2->addSeparator();
-    menuItem(N2, u"exportcsv_menuitem"_s, u"导出CSV…"_s, nullptr);
+    menuItem(N2, command::exportMenu, u"导出CSV…"_s, nullptr);
 }
 
 void Tmain_form::buildSettingsMenus()
 {
     N8 = MainMenu1->addMenu(u"『&S系统设置』"_s);
     N8->setObjectName(u"N8"_s);
-    N9 = menuItem(N8, u"N9"_s, u"数据备份"_s, nullptr);
-    restoreAction = menuItem(N8, u"restoreAction"_s, u"数据还原"_s, nullptr);
+    N9 = menuItem(N8, command::backup, u"数据备份"_s, nullptr);
+    restoreAction = menuItem(N8, command::restore, u"数据还原"_s, nullptr);
     N8->addSeparator();
-    N15 = menuItem(N8, u"N15"_s, u"公司信息修改"_s, nullptr);
-    N30 = menuItem(N8, u"N30"_s, u"管理员设置"_s, nullptr);
+    N15 = menuItem(N8, command::companyDetails, u"公司信息修改"_s, nullptr);
+    N30 = menuItem(N8, command::users, u"管理员设置"_s, nullptr);
     N8->addSeparator();
-    N31 = menuItem(N8, u"N31"_s, u"推广员设置"_s, nullptr);
-    N32 = menuItem(N8, u"N32"_s, u"顾问设置"_s, nullptr);
+    N31 = menuItem(N8, command::promoterList, u"推广员设置"_s, nullptr);
+    N32 = menuItem(N8, command::adviserList, u"顾问设置"_s, nullptr);
 
     N11 = MainMenu1->addMenu(u"『&H帮助』"_s);
     N11->setObjectName(u"N11"_s);
     N12 = menuItem(N11, u"N12"_s, u"帮助主题"_s, &Tmain_form::showHelpTopics);
     N13 = menuItem(N11, u"N13"_s, u"在线帮助"_s, &Tmain_form::openOnlineHelp);
     N11->addSeparator();
-    N18 = menuItem(N11, u"N18"_s, u"关于我们"_s, nullptr);
+    N18 = menuItem(N11, command::aboutUs, u"关于我们"_s, nullptr);
     N19 = menuItem(N11, u"N19"_s, u"关于"_s, &Tmain_form::showAbout);
 }
 
@@ -184,10 +207,10 @@ void Tmain_form::buildPopupMenus()
 {
     print_popmenu = new QMenu(this);
     print_popmenu->setObjectName(u"print_popmenu"_s);
-    N4 = menuItem(print_popmenu, u"N4"_s, u"打印学生表"_s, nullptr);
-    N5 = menuItem(print_popmenu, u"N5"_s, u"打印老师表"_s, nullptr);
-    N10 = menuItem(print_popmenu, u"N10"_s, u"老师联系方式"_s, nullptr);
-    N40 = menuItem(print_popmenu, u"N40"_s, u"学生地址"_s, nullptr);
+    N4 = menuItem(print_popmenu, command::studentSheet, u"打印学生表"_s, nullptr);
+    N5 = menuItem(print_popmenu, command::teacherSheet, u"打印老师表"_s, nullptr);
+    N10 = menuItem(print_popmenu, command::teacherContacts, u"老师联系方式"_s, nullptr);
+    N40 = menuItem(print_popmenu, command::studentAddresses, u"学生地址"_s, nullptr);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
@@ -197,9 +220,9 @@ void Tmain_form::buildPopupMenus()
     PopupMenu1->addSeparator();
     N47 = menuItem(PopupMenu1, u"N47"_s, u"查询"_s, &Tmain_form::search);
     N46 = menuItem(PopupMenu1, u"N46"_s, u"授课记录"_s, &Tmain_form::openTeachingRecords);
-    menuItem(PopupMenu1, u"match_popitem"_s, u"匹配老师/学生"_s, nullptr);
-    menuItem(PopupMenu1, u"exportcsv_popitem"_s, u"导出CSV…"_s, nullptr);
-    menuItem(PopupMenu1, u"history_popitem"_s, u"修改历史"_s, nullptr);
+    menuItem(PopupMenu1, command::matchingPopup, u"匹配老师/学生"_s, nullptr);
+    menuItem(PopupMenu1, command::exportPopup, u"导出CSV…"_s, nullptr);
+    menuItem(PopupMenu1, command::historyPopup, u"修改历史"_s, nullptr);
 }
 
 QToolButton *Tmain_form::toolButton(const QString &name, const QString &caption, const QString &icon,
@@ -557,9 +580,9 @@ void Tmain_form::showAllRecords()
 void Tmain_form::search()
 {
     if (m_showing == Register::Students)
-        m_commands.run(u"searchStudents"_s);
+        m_commands.run(command::searchStudents);
     else if (m_showing == Register::Teachers)
-        m_commands.run(u"searchTeachers"_s);
+        m_commands.run(command::searchTeachers);
 }
 
 void Tmain_form::openTeachingRecords()
@@ -578,7 +601,7 @@ void Tmain_form::openTeachingRecords()
     records->setFiltered(true);
     if (!records->isOpen())
         records->open();
-    m_commands.run(u"openTeachingRecords"_s);
+    m_commands.run(command::openTeachingRecords);
 }
 
 // ----------------------------------------------------------------------------------- help

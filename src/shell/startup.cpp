@@ -146,7 +146,7 @@ void Program::createWindows()
     create(w.teaquery_form, dm);
     create(w.about_form);
     create(w.setenv_form, dm, lookupMember(u"setenv_form"_s));
-    create(w.backup_form, dm, w.main_form);
+    create(w.backup_form, dm);
     create(w.setteagrade_form, dm, lookupMember(u"setteagrade_form"_s));
     create(w.setstugrade_form, dm, lookupMember(u"setstugrade_form"_s));
     create(w.setzhichen_form, dm, lookupMember(u"setzhichen_form"_s));
@@ -166,6 +166,7 @@ void Program::createWindows()
     w.login_form->setMainWindow(w.main_form);
     w.main_form->setAboutBox(w.about_form);
     w.about_form->setCentredOver(w.main_form);
+    w.backup_form->setCentredOver(w.main_form);
     w.editstu_form->setChoices(w.selectcourse_form, w.selecttime_form);
     w.edittea_form->setChoices(w.selectcourse_form, w.selectduixiang_form, w.selecttime_form);
     w.stuquery_form->setChoices(w.selectcourse_form, w.selecttime_form);

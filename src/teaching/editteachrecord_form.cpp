@@ -242,34 +242,35 @@ void Teditteachrecord_form::showEvent(QShowEvent *e)
 
 TableCursor *Teditteachrecord_form::fixedRegister() const
 {
-    return m_side == 0 ? m_dm.stu_table : m_dm.tea_table;
+    return m_side == TeachingSide::Students ? m_dm.stu_table : m_dm.tea_table;
 }
 
 TableCursor *Teditteachrecord_form::partnerRegister() const
 {
-    return m_side == 0 ? m_dm.tea_table : m_dm.stu_table;
+    return m_side == TeachingSide::Students ? m_dm.tea_table : m_dm.stu_table;
 }
 
 DBComboBox *Teditteachrecord_form::partnerBox() const
 {
-    return m_side == 0 ? teachername_dbcb : stuname_dbcb;
+    return m_side == TeachingSide::Students ? teachername_dbcb : stuname_dbcb;
 }
 
 void Teditteachrecord_form::prepareSide()
 {
     const TeachingSide side = m_sideSource ? m_sideSource() : TeachingSide::Students;
-    m_side = side == TeachingSide::Teachers ? 1 : 0;
+    m_side = side == TeachingSide::Teachers ? TeachingSide::Teachers : TeachingSide::Students;
     showChoiceList(false);
     m_candidates.clear();
     refillItems(teachsubject_dbcb, lookupValues(m_dm.course_table, u"名称"_s));
     fillPartnerList();
     // The fixed person's present name, whatever copy the record holds.
-    if (m_side == 0)
+    if (m_side == TeachingSide::Students)
         stuname_dbcb->setEditText(m_dm.stu_table->value(u"学生姓名"_s).toString());
     else
         teachername_dbcb->setEditText(m_dm.tea_table->value(u"姓名"_s).toString());
-    tel_label->setText(m_side == 0 ? u"老师联系电话:"_s : u"学生联系电话:"_s);
-    tel_dbedit->bind(m_dm.teachrecord_ds, m_side == 0 ? u"老师联系电话"_s : u"学生联系电话"_s);
+    tel_label->setText(m_side == TeachingSide::Students ? u"老师联系电话:"_s : u"学生联系电话:"_s);
+    tel_dbedit->bind(m_dm.teachrecord_ds,
+                     m_side == TeachingSide::Students ? u"老师联系电话"_s : u"学生联系电话"_s);
     takeStoredPartner();
     takePresetPartner();
     if (partnerBox()->isEnabled())
@@ -279,7 +280,7 @@ void Teditteachrecord_form::prepareSide()
 void Teditteachrecord_form::fillPartnerList()
 {
     // Only the rows the partner's register holds now (a search in force narrows the list).
-    if (m_side == 0) {
+    if (m_side == TeachingSide::Students) {
         m_teacherNames->show(m_dm.tea_table, u"姓名"_s);
         m_studentNames->show(nullptr, {});
     } else {
@@ -301,9 +302,9 @@ void Teditteachrecord_form::takeStoredPartner()
     const TableCursor *r = m_dm.teachrecord_table;
     Person p;
     if (r->state() != TableCursor::State::Insert && !r->isEmpty()) {
-        const QString prefix = m_side == 0 ? u"老师"_s : u"学生"_s;
+        const QString prefix = m_side == TeachingSide::Students ? u"老师"_s : u"学生"_s;
         p.number = r->value(prefix + u"编号"_s).toString();
-        p.name = r->value(m_side == 0 ? u"老师姓名"_s : u"学生姓名"_s).toString();
+        p.name = r->value(m_side == TeachingSide::Students ? u"老师姓名"_s : u"学生姓名"_s).toString();
         p.phone = r->value(prefix + u"联系电话"_s).toString();
     }
     m_partner = p.found() ? p : Person{};
@@ -374,7 +375,7 @@ void Teditteachrecord_form::lookUpPartner()
     if (name.isEmpty())
         return;
     m_lookedUpName = name;
-    const bool students = m_side == 1;
+    const bool students = m_side == TeachingSide::Teachers;
     SqlQuery *q = m_dm.tea_query;
     q->close();
     q->open(students ? u"select * from \"客户资料表\" where \"学生姓名\" = ?"_s
@@ -464,7 +465,7 @@ void Teditteachrecord_form::save()
 
 bool Teditteachrecord_form::readyToWrite()
 {
-    const QString who = m_side == 0 ? u"老师"_s : u"学生"_s;
+    const QString who = m_side == TeachingSide::Students ? u"老师"_s : u"学生"_s;
     MessageService *m = m_dm.Message1;
     if (m_choicePending) {
         m->messageBox(u"请选择"_s + who + u"!"_s, MessageService::Kind::Error, MessageService::Buttons::Ok);
@@ -488,7 +489,7 @@ void Teditteachrecord_form::writeTiedColumns()
 {
     TableCursor *r = m_dm.teachrecord_table;
     const QString phone = tel_dbedit->text();
-    if (m_side == 0) {
+    if (m_side == TeachingSide::Students) {
         const TableCursor *s = m_dm.stu_table;
         r->setValue(u"学生编号"_s, textOrNull(s->value(u"编号"_s).toString()));
         r->setValue(u"学生联系电话"_s, textOrNull(s->value(u"联系电话"_s).toString()));

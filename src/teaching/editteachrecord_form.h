@@ -51,8 +51,8 @@ public:
     void setnotreadonly();
     void setreadonly();
 
-    // 0 on the student side, 1 on the teacher side (set at every showing).
-    int side() const { return m_side; }
+    // The side the editor keeps the record for: students or teachers (set at every showing).
+    TeachingSide side() const { return m_side; }
     // The partner the record is tied to on saving (empty when none is found for the name).
     const Person &partner() const { return m_partner; }
     // Whether the list of people of one name is open and waits for a choice.
@@ -120,7 +120,7 @@ private:
     TeachingSideSource m_sideSource;
     NameListModel *m_studentNames;
     NameListModel *m_teacherNames;
-    int m_side = 0;
+    TeachingSide m_side = TeachingSide::Students;
     Person m_partner;
     Person m_preset;
     QString m_lookedUpName; // the name the found partner / the pending choice belongs to

@@ -1,5 +1,6 @@
 #include "teachingcommands.h"
 
+#include "commandids.h"
 #include "commandregistry.h"
 #include "editteachrecord_form.h"
 #include "teachrecord_form.h"
@@ -16,7 +17,7 @@ void registerTeachingCommands(CommandRegistry &commands, TDM &, Tteachrecord_for
     editor.setSideSource(side);
     CommandRegistry *registry = &commands;
     list.setPermissionCheck([registry](const QString &column) { return registry->haspermission(column); });
-    commands.add(u"openTeachingRecords"_s, [&list] { list.exec(); });
+    commands.add(command::openTeachingRecords, [&list] { list.exec(); });
 }
 
 } // namespace tavimor

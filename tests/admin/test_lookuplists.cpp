@@ -31,18 +31,18 @@ const QMap<QString, QString> kTables{{u"setenv_form"_s, u"课程"_s},
                                      {u"guwen_form"_s, u"顾问"_s}};
 
 // The table behind a member, read from the database.
-QString tableOf(const LookupMember &m)
+QString tableOf(const AdminFixture &f, const LookupMember &m)
 {
-    return (DM->*m.cursor)->tableName();
+    return ((*f.dm).*m.cursor)->tableName();
 }
 
 QStringList storedEntries(const AdminFixture &f, const LookupMember &m)
 {
     QStringList out;
-    const int n = f.count(tableOf(m));
+    const int n = f.count(tableOf(f, m));
     for (int i = 0; i < n; ++i)
         out << f.db->scalar(u"SELECT "_s + SqlDialect::quote(m.column) + u" FROM "_s +
-                            SqlDialect::quote(tableOf(m)) + u" ORDER BY "_s +
+                            SqlDialect::quote(tableOf(f, m)) + u" ORDER BY "_s +
                             SqlDialect::quote(QString::fromLatin1(kKeyColumn)) + u" LIMIT 1 OFFSET "_s +
                             QString::number(i))
                    .toString();
@@ -103,7 +103,7 @@ void TestLookupLists::addAndDelete()
                    [&table](TestDatabase &db) { db.exec(u"DELETE FROM "_s + SqlDialect::quote(table)); });
     LookupListDialog *d = f.list(member);
     QVERIFY(d);
-    QCOMPARE(tableOf(m), table);
+    QCOMPARE(tableOf(f, m), table);
     QCOMPARE(f.count(table), 0);
 
     // Empty list: delete says so in a plain box; an empty entry asks for one.
@@ -114,7 +114,7 @@ void TestLookupLists::addAndDelete()
     QTest::mouseClick(d->ToolButton1, Qt::LeftButton);
     QCOMPARE(f.messages->lastText(), m.emptyMessage);
     QCOMPARE(f.messages->shown().last().method, u"information"_s);
-    QCOMPARE(f.count(tableOf(m)), 0);
+    QCOMPARE(f.count(tableOf(f, m)), 0);
 
     // Added and the box emptied; again: the duplicate message, the text kept for correction.
     typeText(d->course_edit, u"数学"_s);
@@ -125,7 +125,7 @@ void TestLookupLists::addAndDelete()
     QTest::mouseClick(d->ToolButton1, Qt::LeftButton);
     QCOMPARE(f.messages->lastText(), m.duplicateMessage);
     QCOMPARE(d->course_edit->text(), u"数学"_s);
-    QCOMPARE(f.count(tableOf(m)), 1);
+    QCOMPARE(f.count(tableOf(f, m)), 1);
 
     // Stored as typed: a leading blank makes another entry; a quote is only a character.
     d->course_edit->clear();
@@ -139,7 +139,7 @@ void TestLookupLists::addAndDelete()
     // The selected row goes at once, without a question.
     const int before = int(f.messages->shown().size());
     d->DBGrid1->selectRow(1);
-    QCOMPARE((DM->*m.cursor)->currentRow(), 1);
+    QCOMPARE(((*f.dm).*m.cursor)->currentRow(), 1);
     QTest::mouseClick(d->ToolButton2, Qt::LeftButton);
     QCOMPARE(f.messages->shown().size(), before);
     QCOMPARE(storedEntries(f, m), (QStringList{u"数学"_s, u"O'Neil"_s}));

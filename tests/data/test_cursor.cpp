@@ -431,7 +431,6 @@ void TestCursor::dataModuleOpensEverything()
     TestDatabase db;
     db.exec(u"INSERT INTO \"客户资料表\" (\"学生姓名\") VALUES ('甲'), ('乙')"_s);
     TDM dm(db.url(), std::make_unique<ScriptedMessages>());
-    QCOMPARE(DM, &dm);
     QCOMPARE(dm.cursors().size(), 15);
     for (TableCursor *c : dm.cursors()) {
         QVERIFY2(c->isOpen(), qPrintable(c->objectName()));
@@ -482,7 +481,8 @@ void TestCursor::openFailures()
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
         QVERIFY(!e.message().isEmpty());
     }
-    QCOMPARE(DM, nullptr);
+    // Nothing of the refused opening stays.
+    QVERIFY(!QSqlDatabase::contains(TDM::kConnectionName));
     if (kind == u"missing"_s)
         QVERIFY2(!QFile::exists(url), "opening created the database file");
 }

@@ -156,7 +156,8 @@ void TestOpening::refusals()
         message = programOpening(url);
     }
     QVERIFY2(!message.isEmpty(), "the database opened");
-    QCOMPARE(DM, nullptr);
+    // Nothing of the refused opening stays.
+    QVERIFY(!QSqlDatabase::contains(TDM::kConnectionName));
 
     const QString where = how == TestDatabase::Spoil::MalformedAddress ? DatabaseUrl::redact(url)
                                                                        : DatabaseUrl::parse(url).display();

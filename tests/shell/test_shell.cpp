@@ -46,6 +46,12 @@ Teditstu_form *editstu_form = nullptr;
 Tedittea_form *edittea_form = nullptr;
 Tabout_form *about_form = nullptr;
 
+// The data module of the running program.
+TDM *programData()
+{
+    return g_program ? &g_program->dm() : nullptr;
+}
+
 bool startProgram(const StartupOptions &o)
 {
     g_program = Program::start(o);
@@ -210,33 +216,33 @@ void TestShell::loginAs(const QString &user, const QString &password)
 void TestShell::startUpOrder()
 {
     QVERIFY(start(m_db->url()));
-    const QStringList order = createdWindows();
-    QVERIFY(order.size() >= 3);
-    QCOMPARE(order.mid(0, 2), (QStringList{u"login_form"_s, u"main_form"_s}));
-    // Later windows follow in their fixed order; whatever is present keeps it.
-    const QStringList fixed{u"login_form"_s, u"main_form"_s, u"editstu_form"_s, u"teachrecord_form"_s,
-                            u"editteachrecord_form"_s, u"edittea_form"_s, u"selecttime_form"_s,
-                            u"selectduixiang_form"_s, u"selectcourse_form"_s, u"stuquery_form"_s,
-                            u"teaquery_form"_s, u"about_form"_s, u"printstu_form"_s, u"print_tea"_s,
-                            u"printstuaddress_form"_s, u"printteaaddress_form"_s, u"setenv_form"_s,
-                            u"backup_form"_s, u"setteagrade_form"_s, u"setstugrade_form"_s, u"setzhichen_form"_s,
-                            u"setsubject_form"_s, u"setusers_form"_s, u"quanxian_form"_s, u"setsuperuser_form"_s,
-                            u"setcompany_form"_s, u"tuiguangyuan_form"_s, u"guwen_form"_s, u"aboutus_form"_s,
-                            u"match_form"_s, u"supplydemand_form"_s, u"history_form"_s};
-    int last = -1;
-    for (const QString &w : order) {
-        const int at = int(fixed.indexOf(w));
-        QVERIFY2(at > last, qPrintable(w));
-        last = at;
-    }
-    QVERIFY(DM);
+    // Every window, each once, in its fixed order: the login dialog and the main window first.
+    const QStringList expected{
+        u"login_form"_s,           u"main_form"_s,       u"editstu_form"_s,      u"teachrecord_form"_s,
+        u"editteachrecord_form"_s, u"edittea_form"_s,    u"selecttime_form"_s,   u"selectduixiang_form"_s,
+        u"selectcourse_form"_s,    u"stuquery_form"_s,   u"teaquery_form"_s,     u"about_form"_s,
+        u"setenv_form"_s,          u"backup_form"_s,     u"setteagrade_form"_s,  u"setstugrade_form"_s,
+        u"setzhichen_form"_s,      u"setsubject_form"_s, u"setusers_form"_s,     u"quanxian_form"_s,
+        u"setsuperuser_form"_s,    u"setcompany_form"_s, u"tuiguangyuan_form"_s, u"guwen_form"_s,
+        u"aboutus_form"_s,         u"match_form"_s,      u"supplydemand_form"_s, u"history_form"_s};
+    QCOMPARE(createdWindows(), expected);
+    // Each is a window of its own, owned by start-up alone: none is another window's Qt child.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (expected.contains(w->objectName()))
+            QVERIFY2(w->parent() == nullptr, qPrintable(w->objectName()));
+    int topLevel = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        topLevel += expected.contains(w->objectName()) ? 1 : 0;
+    QCOMPARE(topLevel, expected.size());
+    QVERIFY(g_program);
     QCOMPARE(QCoreApplication::applicationName(), u"Tavimor"_s);
     QVERIFY(login_form->isVisible());
     QVERIFY(!main_form->isVisible());
     // Every table is open at the login but the three registers: they are read once somebody has
     // logged in (students and teachers) or opens a person's teaching records.
-    const QList<TableCursor *> registers = {DM->stu_table, DM->tea_table, DM->teachrecord_table};
-    for (TableCursor *c : DM->cursors())
+    const QList<TableCursor *> registers = {programData()->stu_table, programData()->tea_table,
+                                            programData()->teachrecord_table};
+    for (TableCursor *c : programData()->cursors())
         QVERIFY2(c->isOpen() != registers.contains(c), qPrintable(c->objectName()));
 }
 
@@ -264,7 +270,7 @@ void TestShell::startUpFailsOnBadDatabase()
     QCOMPARE(m_msg->shown().size(), 1);
     QCOMPARE(m_msg->shown().first().method, u"errorReport"_s);
     QVERIFY2(m_msg->lastText().contains(message), qPrintable(m_msg->lastText()));
-    QCOMPARE(DM, nullptr);
+    QVERIFY(!g_program);
     QVERIFY(createdWindows().isEmpty());
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
@@ -338,9 +344,9 @@ void TestShell::login()
 
     QCOMPARE(main_form->isVisible(), success);
     QCOMPARE(login_form->isVisible(), !success);
-    QCOMPARE(DM->stu_table->isOpen(), success);
-    QCOMPARE(DM->tea_table->isOpen(), success);
-    QVERIFY(!DM->teachrecord_table->isOpen());
+    QCOMPARE(programData()->stu_table->isOpen(), success);
+    QCOMPARE(programData()->tea_table->isOpen(), success);
+    QVERIFY(!programData()->teachrecord_table->isOpen());
     if (success) {
         QVERIFY(m_msg->shown().isEmpty());
         QCOMPARE(login_form->failedAttempts(), 0);
@@ -348,10 +354,10 @@ void TestShell::login()
         // Saves from now on are written to the change history under this name.
         QCOMPARE(historyUser(TDM::kConnectionName), user);
         // The user table is left filtered to the logged-in row.
-        QVERIFY(DM->user_table->isFiltered());
+        QVERIFY(programData()->user_table->isFiltered());
         const int sameName = m_db->scalar(u"SELECT count(*) FROM \"用户\" WHERE \"用户名\" = ?"_s, {user}).toInt();
-        QCOMPARE(DM->user_table->recordCount(), sameName);
-        QCOMPARE(DM->user_table->value(u"用户名"_s).toString(), user);
+        QCOMPARE(programData()->user_table->recordCount(), sameName);
+        QCOMPARE(programData()->user_table->value(u"用户名"_s).toString(), user);
     } else {
         QCOMPARE(m_msg->texts(), QStringList{u"对不起,您的密码有误请重新输入!"_s});
         QCOMPARE(m_msg->shown().first().title, u"Tavimor"_s);
@@ -533,7 +539,7 @@ void TestShell::refusals()
         main_form->toggleStudentRegister();
     else if (page == u"tea"_s)
         main_form->toggleTeacherRegister();
-    const int students = DM->stu_table->recordCount();
+    const int students = programData()->stu_table->recordCount();
 
     QObject *o = main_form->findChild<QObject *>(command);
     QVERIFY2(o, qPrintable(command));
@@ -543,9 +549,9 @@ void TestShell::refusals()
         QTest::mouseClick(qobject_cast<QToolButton *>(o), Qt::LeftButton);
 
     QCOMPARE(m_msg->texts(), QStringList{message});
-    QCOMPARE(DM->stu_table->recordCount(), students);
-    QCOMPARE(DM->stu_table->state(), TableCursor::State::Browse);
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Browse);
+    QCOMPARE(programData()->stu_table->recordCount(), students);
+    QCOMPARE(programData()->stu_table->state(), TableCursor::State::Browse);
+    QCOMPARE(programData()->tea_table->state(), TableCursor::State::Browse);
 }
 
 void TestShell::deleteAsks_data()
@@ -564,13 +570,13 @@ void TestShell::deleteAsks()
     m_db->exec(u"INSERT INTO \"授课记录\" (\"学生编号\", \"老师编号\") VALUES ('乙', '1')"_s);
     loginAs(kSuperUser, u"admin-pw"_s);
     main_form->toggleStudentRegister();
-    DM->stu_table->next();
+    programData()->stu_table->next();
     m_msg->answer(answer);
     QTest::mouseClick(main_form->del_button, Qt::LeftButton);
     QCOMPARE(m_msg->texts(), QStringList{u"您确实要删除乙的记录吗?"_s});
     QStringList names;
-    for (int r = 0; r < DM->stu_table->recordCount(); ++r)
-        names << DM->stu_table->valueAt(r, 1).toString();
+    for (int r = 0; r < programData()->stu_table->recordCount(); ++r)
+        names << programData()->stu_table->valueAt(r, 1).toString();
     QCOMPARE(names, left);
     QCOMPARE(m_db->scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toInt(), left.size());
     // Teaching records stay.
@@ -603,14 +609,14 @@ void TestShell::emptyRegister()
     if (students) {
         main_form->toggleStudentRegister();
         // After a search that found nothing, the register counts as empty.
-        DM->stu_table->setFilter(u"学生姓名='无此人'"_s);
-        DM->stu_table->setFiltered(true);
+        programData()->stu_table->setFilter(u"学生姓名='无此人'"_s);
+        programData()->stu_table->setFiltered(true);
     } else {
         main_form->toggleTeacherRegister();
     }
     QTest::mouseClick(main_form->findChild<QToolButton *>(command), Qt::LeftButton);
     QCOMPARE(m_msg->texts(), QStringList{message});
-    QCOMPARE(DM->stu_table->state(), TableCursor::State::Browse);
+    QCOMPARE(programData()->stu_table->state(), TableCursor::State::Browse);
     QCOMPARE(m_db->scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toInt(), 1);
 }
 
@@ -620,14 +626,14 @@ void TestShell::countFollowsFilter()
     loginAs(kSuperUser, u"admin-pw"_s);
     main_form->toggleStudentRegister();
     QCOMPARE(main_form->panel1->text(), u"当前共有学生记录3条"_s);
-    DM->stu_table->setFilter(u"学生姓名 like '%王%'"_s);
-    DM->stu_table->setFiltered(true);
+    programData()->stu_table->setFilter(u"学生姓名 like '%王%'"_s);
+    programData()->stu_table->setFiltered(true);
     QCOMPARE(main_form->panel1->text(), u"当前共有学生记录2条"_s);
     QCOMPARE(main_form->DBGrid1->model()->rowCount(), 2);
     QTest::mouseClick(main_form->quanbu_button, Qt::LeftButton);
     QCOMPARE(main_form->panel1->text(), u"当前共有学生记录3条"_s);
-    QVERIFY(!DM->stu_table->isFiltered());
-    QCOMPARE(DM->stu_table->filter(), u"学生姓名 like '%王%'"_s);
+    QVERIFY(!programData()->stu_table->isFiltered());
+    QCOMPARE(programData()->stu_table->filter(), u"学生姓名 like '%王%'"_s);
 }
 
 // The search button opens the search of the showing register; its result is what the grid and
@@ -648,7 +654,7 @@ void TestShell::searchFromMainWindow()
     QCOMPARE(m_msg->texts(), QStringList());
     QCOMPARE(main_form->panel1->text(), u"当前共有学生记录2条"_s);
     QCOMPARE(main_form->DBGrid1->model()->rowCount(), 2);
-    QCOMPARE(DM->stu_table->value(u"学生姓名"_s).toString(), u"王一"_s);
+    QCOMPARE(programData()->stu_table->value(u"学生姓名"_s).toString(), u"王一"_s);
     QTest::mouseClick(main_form->quanbu_button, Qt::LeftButton);
     QCOMPARE(main_form->panel1->text(), u"当前共有学生记录3条"_s);
 
@@ -664,7 +670,7 @@ void TestShell::searchFromMainWindow()
     QVERIFY(!teachers->isVisible());
     QCOMPARE(m_msg->texts(), QStringList());
     QCOMPARE(main_form->panel1->text(), u"当前共有老师记录0条"_s);
-    QCOMPARE(DM->tea_table->recordCount(), 0);
+    QCOMPARE(programData()->tea_table->recordCount(), 0);
 }
 
 void TestShell::exitAsks_data()
@@ -708,7 +714,7 @@ void TestShell::gridIsReadOnly()
     for (int key : {int(Qt::Key_Delete), int(Qt::Key_Insert), int(Qt::Key_F2), int(Qt::Key_Return), int(Qt::Key_A)})
         QTest::keyClick(g, Qt::Key(key));
     QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(DM->stu_table->state(), TableCursor::State::Browse);
+    QCOMPARE(programData()->stu_table->state(), TableCursor::State::Browse);
     QCOMPARE(m_db->scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toInt(), 2);
     QCOMPARE(m_db->scalar(u"SELECT count(*) FROM \"客户资料表\" WHERE \"学生姓名\" IN ('甲','乙')"_s).toInt(), 2);
 }
@@ -771,7 +777,7 @@ void TestShell::editorOpening()
         main_form->toggleStudentRegister();
     else
         main_form->toggleTeacherRegister();
-    TableCursor *cursor = students ? DM->stu_table : DM->tea_table;
+    TableCursor *cursor = students ? programData()->stu_table : programData()->tea_table;
     QDialog *editor = students ? static_cast<QDialog *>(editstu_form) : static_cast<QDialog *>(edittea_form);
     QCheckBox *lianxu = editor->findChild<QCheckBox *>(u"lianxu_check"_s);
     QLabel *header = editor->findChild<QLabel *>(students ? u"Panel1"_s : u"Panel2"_s);
@@ -954,7 +960,7 @@ void TestShell::permissionPerRegister()
     main_form->toggleTeacherRegister();
     QVERIFY(!opensEditor(edittea_form, [] { main_form->addRecord(); }));
     QCOMPARE(m_msg->texts(), QStringList{u"对不起,您没有此权限!"_s});
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Browse);
+    QCOMPARE(programData()->tea_table->state(), TableCursor::State::Browse);
 }
 
 void TestShell::permissionReadAtEveryCommand()
@@ -988,8 +994,8 @@ void TestShell::missingUserRowRefuses()
         (main_form->*command)();
     main_form->N21->trigger();
     QCOMPARE(m_msg->texts(), QStringList(5, u"对不起,您没有此权限!"_s));
-    QCOMPARE(DM->stu_table->state(), TableCursor::State::Browse);
-    QCOMPARE(DM->stu_table->recordCount(), 1);
+    QCOMPARE(programData()->stu_table->state(), TableCursor::State::Browse);
+    QCOMPARE(programData()->stu_table->recordCount(), 1);
 }
 
 void TestShell::commandsWithoutPermission()
@@ -998,11 +1004,11 @@ void TestShell::commandsWithoutPermission()
     addUser(u"无权"_s, u"pw"_s, false);
     loginAs(u"无权"_s, u"pw"_s);
     main_form->toggleStudentRegister();
-    DM->stu_table->setFilter(u"学生姓名='甲'"_s);
-    DM->stu_table->setFiltered(true);
+    programData()->stu_table->setFilter(u"学生姓名='甲'"_s);
+    programData()->stu_table->setFiltered(true);
     QVERIFY(opensEditor(editstu_form, [] { main_form->viewRecord(); }));
     main_form->showAllRecords();
-    QCOMPARE(DM->stu_table->recordCount(), 2);
+    QCOMPARE(programData()->stu_table->recordCount(), 2);
     QVERIFY(opensEditor(g_program->windows().teachrecord_form, [] { main_form->openTeachingRecords(); }));
     QTimer::singleShot(0, about_form, [] {
         QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
@@ -1039,13 +1045,13 @@ void TestShell::teachingRecordsFilter()
     commands().replace(u"openTeachingRecords"_s, [&list] { list.exec(); });
     int shownWith = -1;
     QTimer::singleShot(0, &list, [&] {
-        shownWith = DM->teachrecord_table->recordCount();
+        shownWith = programData()->teachrecord_table->recordCount();
         list.accept();
     });
     QTest::mouseClick(main_form->teachrecord_button, Qt::LeftButton);
-    QCOMPARE(DM->teachrecord_table->filter(), filter);
-    QVERIFY(DM->teachrecord_table->isFiltered());
-    QVERIFY(DM->teachrecord_table->isOpen());
+    QCOMPARE(programData()->teachrecord_table->filter(), filter);
+    QVERIFY(programData()->teachrecord_table->isFiltered());
+    QVERIFY(programData()->teachrecord_table->isOpen());
     QCOMPARE(shownWith, count);
 }
 

@@ -17,6 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor::test {
 
+TDM *studentData = nullptr;
 Teditstu_form *editstu_form = nullptr;
 Tselecttime_form *selecttime_form = nullptr;
 Tselectduixiang_form *selectduixiang_form = nullptr;
@@ -36,6 +37,7 @@ static void quietOffscreenNotes()
 StudentFixture::StudentFixture(TestDatabase::Engine engine, bool withEditor) : DataModuleFixture(engine)
 {
     quietOffscreenNotes();
+    studentData = dm.get();
     // Start-up's order: the editor, then the three pop-ups.
     if (withEditor)
         editstu_form = new Teditstu_form(*dm);
@@ -56,6 +58,7 @@ StudentFixture::~StudentFixture()
     selectduixiang_form = nullptr;
     selecttime_form = nullptr;
     editstu_form = nullptr;
+    studentData = nullptr;
     dm.reset();
 }
 

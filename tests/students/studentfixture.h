@@ -10,6 +10,7 @@
 class QWidget;
 
 namespace tavimor {
+class TDM;
 class Teditstu_form;
 class Tselectcourse_form;
 class Tselectduixiang_form;
@@ -18,7 +19,9 @@ class Tselecttime_form;
 
 namespace tavimor::test {
 
-// The windows of the student records while a fixture lives (nullptr otherwise).
+// The data module and the windows of the student records while a fixture lives (nullptr
+// otherwise).
+extern TDM *studentData;
 extern Teditstu_form *editstu_form;
 extern Tselecttime_form *selecttime_form;
 extern Tselectduixiang_form *selectduixiang_form;

@@ -42,14 +42,14 @@ template <class T = QWidget> T *control(const QString &name)
 // that the test goes on while the editor is open).
 void openAdd()
 {
-    DM->stu_table->insert();
+    studentData->stu_table->insert();
     editstu_form->prepareForAdd();
     editstu_form->show();
 }
 
 void openChange()
 {
-    DM->stu_table->edit();
+    studentData->stu_table->edit();
     editstu_form->prepareForChange();
     editstu_form->show();
 }
@@ -128,7 +128,7 @@ void save()
 
 QString stuText(const QString &column)
 {
-    return DM->stu_table->value(column).toString();
+    return studentData->stu_table->value(column).toString();
 }
 
 const QString kStudents = u"客户资料表"_s;
@@ -150,7 +150,7 @@ class TestEditStu : public QObject
     {
         for (const QString &n : {u"甲"_s, u"乙"_s, u"丙"_s})
             f->addStudent({{u"学生姓名"_s, n}, {u"性别"_s, u"女"_s}, {u"编号"_s, n}});
-        DM->stu_table->first();
+        studentData->stu_table->first();
     }
 
 private slots:
@@ -433,13 +433,13 @@ void TestEditStu::modes()
     QCOMPARE(editstu_form->down_button->isEnabled(), stepping);
     QCOMPARE(editstu_form->save_button->isEnabled(), saving);
     QCOMPARE(editstu_form->isAddMode(), lianxu);
-    QCOMPARE(int(DM->stu_table->state()), state);
+    QCOMPARE(int(studentData->stu_table->state()), state);
     QCOMPARE(editstu_form->name_dbedit->isReadOnly(), !saving);
     QCOMPARE(editstu_form->grade_dbcb->isEnabled(), saving);
     // The entry date: now for a new record, the record's own otherwise.
     const QDate expectedDate = mode == u"add"_s ? QDate::currentDate() : QDate(2020, 1, 2);
     QCOMPARE(editstu_form->inputdate_dbedit->date(), expectedDate);
-    QCOMPARE(DM->stu_table->value(u"登记日期"_s).toDate(), expectedDate);
+    QCOMPARE(studentData->stu_table->value(u"登记日期"_s).toDate(), expectedDate);
     QVERIFY(f->messages->shown().isEmpty());
 }
 
@@ -482,7 +482,7 @@ void TestEditStu::readOnlyControlsExactly()
 
 void TestEditStu::formShowLists()
 {
-    TableCursor *guwen = DM->guwen_table, *promoter = DM->tuiguangyuan_table;
+    TableCursor *guwen = studentData->guwen_table, *promoter = studentData->tuiguangyuan_table;
     StudentFixture::addLookup(guwen, u"姓名"_s, u"顾问甲"_s);
     StudentFixture::addLookup(guwen, u"姓名"_s, u"顾问乙"_s);
     StudentFixture::addLookup(promoter, u"姓名"_s, u"推广甲"_s);
@@ -493,8 +493,8 @@ void TestEditStu::formShowLists()
         return l;
     };
     QStringList grades;
-    for (int r = 0; r < DM->stugrade_table->recordCount(); ++r)
-        grades << DM->stugrade_table->valueAt(r, 0).toString();
+    for (int r = 0; r < studentData->stugrade_table->recordCount(); ++r)
+        grades << studentData->stugrade_table->valueAt(r, 0).toString();
     QVERIFY(grades.size() > 5);
     openAdd();
     QCOMPARE(items(editstu_form->grade_dbcb), grades);
@@ -507,7 +507,7 @@ void TestEditStu::formShowLists()
     guwen->first();
     while (!guwen->isEmpty())
         guwen->remove();
-    StudentFixture::addLookup(DM->stugrade_table, u"学生年级"_s, u"预科"_s);
+    StudentFixture::addLookup(studentData->stugrade_table, u"学生年级"_s, u"预科"_s);
     promoter->first();
     promoter->remove();
     openAdd();
@@ -525,7 +525,7 @@ void TestEditStu::formShowLists()
     QCOMPARE(editstu_form->grade_dbcb->currentText(), u"初二"_s);
     QCOMPARE(editstu_form->guwen_dbcb->currentText(), u"旧顾问"_s);
     QCOMPARE(stuText(u"顾问"_s), u"旧顾问"_s);
-    QVERIFY(!DM->stu_table->isModified());
+    QVERIFY(!studentData->stu_table->isModified());
 }
 
 // ------------------------------------------------------------------------------ saving
@@ -565,7 +565,7 @@ void TestEditStu::requiredFields()
     QVERIFY(!m.text.contains(u'\n'));
     // Nothing happened: the row is pending with everything typed, the window open.
     QVERIFY(editstu_form->isVisible());
-    QCOMPARE(DM->stu_table->state(), State::Insert);
+    QCOMPARE(studentData->stu_table->state(), State::Insert);
     QCOMPARE(students(), before);
     QCOMPARE(f->counter(u"S"_s), counter);
     QCOMPARE(editstu_form->school_dbedit->text(), u"第一中学"_s);
@@ -643,7 +643,7 @@ void TestEditStu::duplicates()
         QVERIFY(f->messages->shown().isEmpty());
     }
     QVERIFY(!editstu_form->isVisible());
-    QCOMPARE(DM->stu_table->state(), State::Browse);
+    QCOMPARE(studentData->stu_table->state(), State::Browse);
     QCOMPARE(students(), saved ? 2 : 1);
     // A confirmed duplicate is numbered like any new record; a refused one uses no number.
     QCOMPARE(f->counter(u"S"_s), saved ? 2 : 1);
@@ -699,7 +699,7 @@ void TestEditStu::continuousAdd()
         QCOMPARE(rowsNamed(name), 1);
         // An empty record dated now follows; the box stays ticked.
         QVERIFY(editstu_form->isVisible());
-        QCOMPARE(DM->stu_table->state(), State::Insert);
+        QCOMPARE(studentData->stu_table->state(), State::Insert);
         QVERIFY(editstu_form->lianxu_check->isChecked());
         QCOMPARE(editstu_form->name_dbedit->text(), QString());
         QCOMPARE(editstu_form->sex_dbrg->itemIndex(), -1);
@@ -712,7 +712,7 @@ void TestEditStu::continuousAdd()
     const int before = students();
     QTest::mouseClick(editstu_form->close_button, Qt::LeftButton);
     QVERIFY(!editstu_form->isVisible());
-    QCOMPARE(DM->stu_table->state(), State::Browse);
+    QCOMPARE(studentData->stu_table->state(), State::Browse);
     QCOMPARE(students(), before); // the untouched empty record is gone
     // The next opening in add mode starts with the box cleared.
     openAdd();
@@ -731,7 +731,7 @@ void TestEditStu::duplicateNoInContinuousAdd()
     QCOMPARE(rowsNamed(u"张小明"_s), 1);
     // A fresh empty record follows, the window stays.
     QVERIFY(editstu_form->isVisible());
-    QCOMPARE(DM->stu_table->state(), State::Insert);
+    QCOMPARE(studentData->stu_table->state(), State::Insert);
     QCOMPARE(editstu_form->name_dbedit->text(), QString());
     QCOMPARE(f->counter(u"S"_s), 0);
 }
@@ -779,7 +779,7 @@ void TestEditStu::gradeGrowth()
 
 void TestEditStu::freeNamesNotAdded()
 {
-    StudentFixture::addLookup(DM->guwen_table, u"姓名"_s, u"顾问甲"_s);
+    StudentFixture::addLookup(studentData->guwen_table, u"姓名"_s, u"顾问甲"_s);
     const int consultants = f->count(u"顾问"_s), promoters = f->count(u"推广员"_s);
     for (const QString &mode : {u"add"_s, u"change"_s}) {
         openIn(mode);
@@ -798,7 +798,7 @@ void TestEditStu::freeNamesNotAdded()
 void TestEditStu::searchFilterSwitchedOff()
 {
     seedThree();
-    TableCursor *stu = DM->stu_table;
+    TableCursor *stu = studentData->stu_table;
     stu->setFilter(u"学生姓名='乙'"_s);
     stu->setFiltered(true);
     QCOMPARE(stu->recordCount(), 1);
@@ -870,7 +870,7 @@ void TestEditStu::closingDiscards()
     QVERIFY(editstu_form->isVisible());
     QTest::mouseClick(editstu_form->close_button, Qt::LeftButton);
     QVERIFY(!editstu_form->isVisible());
-    QCOMPARE(DM->stu_table->state(), State::Browse);
+    QCOMPARE(studentData->stu_table->state(), State::Browse);
     QCOMPARE(students(), 1);
     QCOMPARE(storedOf(u"甲"_s, u"学校"_s).toString(), u"旧校"_s);
     QCOMPARE(stuText(u"学校"_s), u"旧校"_s);
@@ -892,7 +892,7 @@ void TestEditStu::viewMode()
     QCOMPARE(editstu_form->name_dbedit->text(), u"甲"_s);
     QCOMPARE(editstu_form->service_dbmemo->toPlainText(), QString());
     QCOMPARE(editstu_form->sex_dbrg->itemText(), u"女"_s);
-    QCOMPARE(DM->stu_table->state(), State::Browse);
+    QCOMPARE(studentData->stu_table->state(), State::Browse);
     // The lists cannot be opened.
     QVERIFY(!editstu_form->grade_dbcb->isEnabled());
     QTest::mouseClick(editstu_form->grade_dbcb, Qt::LeftButton);
@@ -922,7 +922,7 @@ void TestEditStu::viewMode()
     save();
     QVERIFY(editstu_form->isVisible());
     QVERIFY(f->messages->shown().isEmpty());
-    QCOMPARE(DM->stu_table->state(), State::Browse);
+    QCOMPARE(studentData->stu_table->state(), State::Browse);
 }
 
 void TestEditStu::stepping_data()
@@ -954,7 +954,7 @@ void TestEditStu::stepping()
     QFETCH(QStringList, names);
     QFETCH(QList<int>, messages);
     seedThree();
-    TableCursor *stu = DM->stu_table;
+    TableCursor *stu = studentData->stu_table;
     if (start == u"first"_s)
         stu->first();
     else if (start == u"last"_s)
@@ -1128,7 +1128,7 @@ void TestEditStu::conflictOnChange()
     QVERIFY(m.text.contains(u"仍保留"_s));
     // The editor stays open with what was typed; nothing was written over the other change.
     QVERIFY(editstu_form->isVisible());
-    QCOMPARE(DM->stu_table->state(), State::Edit);
+    QCOMPARE(studentData->stu_table->state(), State::Edit);
     QCOMPARE(editstu_form->school_dbedit->text(), u"我的学校"_s);
     QCOMPARE(editstu_form->aihao_dbedit->text(), u"画画"_s);
     if (deleted) {
@@ -1144,9 +1144,9 @@ void TestEditStu::conflictOnChange()
     // Closing gives up the typing; the register then shows the other program's state.
     QTest::mouseClick(editstu_form->close_button, Qt::LeftButton);
     QVERIFY(!editstu_form->isVisible());
-    QCOMPARE(DM->stu_table->state(), State::Browse);
+    QCOMPARE(studentData->stu_table->state(), State::Browse);
     if (deleted) {
-        QCOMPARE(DM->stu_table->recordCount(), 0);
+        QCOMPARE(studentData->stu_table->recordCount(), 0);
     } else {
         QCOMPARE(stuText(u"学校"_s), u"别人的学校"_s);
         // And a new change goes through.
@@ -1184,7 +1184,7 @@ void TestEditStu::engineRefusesTheRow()
     QVERIFY(m.text.startsWith(u"学生记录没有保存"_s));
     QVERIFY(m.text.contains(u"row refused"_s));
     QVERIFY(editstu_form->isVisible());
-    QCOMPARE(DM->stu_table->state(), State::Insert);
+    QCOMPARE(studentData->stu_table->state(), State::Insert);
     QCOMPARE(editstu_form->name_dbedit->text(), u"拒绝"_s);
     QCOMPARE(students(), 0);
     QCOMPARE(f->count(u"学生年级"_s, u"\"学生年级\" = ?"_s, {u"没有的年级"_s}), 0);
@@ -1219,7 +1219,7 @@ void TestEditStu::gradeListRefusesTheGrade()
     QVERIFY(f->messages->lastText().contains(u"grade refused"_s));
     QCOMPARE(students(), 1);                      // the steps before are done
     QVERIFY(editstu_form->isVisible());           // no close ...
-    QCOMPARE(DM->stu_table->state(), State::Browse); // ... and no next new row
+    QCOMPARE(studentData->stu_table->state(), State::Browse); // ... and no next new row
     QCOMPARE(f->count(u"学生年级"_s, u"\"学生年级\" = ?"_s, {u"坏年级"_s}), 0);
 }
 
@@ -1234,9 +1234,9 @@ void TestEditStu::missingCounterRow()
     QCOMPARE(m.kind, MessageService::Kind::Error);
     QVERIFY(m.text.contains(u"编号计数器"_s));
     QVERIFY(editstu_form->isVisible());
-    QCOMPARE(DM->stu_table->state(), State::Insert);
+    QCOMPARE(studentData->stu_table->state(), State::Insert);
     QCOMPARE(editstu_form->name_dbedit->text(), u"张小明"_s);
-    QVERIFY(DM->stu_table->value(u"编号"_s).isNull());
+    QVERIFY(studentData->stu_table->value(u"编号"_s).isNull());
     QCOMPARE(students(), 0);
 }
 
@@ -1278,7 +1278,7 @@ void TestEditStu::screenshots()
                    {u"推广员"_s, u"刘推广"_s},
                    {u"顾问"_s, u"陈顾问"_s}});
     f->addStudent({{u"学生姓名"_s, u"李四"_s}});
-    DM->stu_table->first();
+    studentData->stu_table->first();
     openIn(mode);
     QTest::qWait(10);
     const QImage img = editstu_form->grab().toImage();

@@ -57,13 +57,13 @@ struct StandIn {
             break;
         case Kind::DataLine: {
             auto *e = new DBEdit(window.get());
-            e->bind(DM->stu_ds, u"辅导科目"_s); // shows the record
+            e->bind(studentData->stu_ds, u"辅导科目"_s); // shows the record
             control = e;
             break;
         }
         case Kind::DataMemo: {
             auto *m = new DBMemo(window.get());
-            m->bind(DM->stu_ds, u"辅导时间"_s);
+            m->bind(studentData->stu_ds, u"辅导时间"_s);
             control = m;
             break;
         }
@@ -410,7 +410,7 @@ void TestPopups::dataAwareTargets()
     QFETCH(bool, inserting);
     QFETCH(QString, expected);
 
-    TableCursor *stu = DM->stu_table;
+    TableCursor *stu = studentData->stu_table;
     f->addStudent({{u"学生姓名"_s, u"甲"_s}, {column, u"英语"_s}});
     if (inserting) {
         stu->insert();
@@ -500,7 +500,7 @@ void TestPopups::lookupGrowth()
     const bool course = Pop(pop) == Pop::Course;
     const QString table = course ? u"课程"_s : u"授课对象"_s;
     const QString column = course ? u"名称"_s : u"对象"_s;
-    TableCursor *cursor = course ? DM->course_table : DM->teachduixiang_table;
+    TableCursor *cursor = course ? studentData->course_table : studentData->teachduixiang_table;
     if (alreadyThere)
         StudentFixture::addLookup(cursor, column, value);
     const int before = f->count(table);
@@ -540,7 +540,7 @@ void TestPopups::openerFillsList()
 {
     QFETCH(int, pop);
     const bool course = Pop(pop) == Pop::Course;
-    TableCursor *cursor = course ? DM->course_table : DM->teachduixiang_table;
+    TableCursor *cursor = course ? studentData->course_table : studentData->teachduixiang_table;
     const QString column = course ? u"名称"_s : u"对象"_s;
     QComboBox *list = course ? selectcourse_form->course_cb : selectduixiang_form->duixiang_dbcb;
     StudentFixture::addLookup(cursor, column, u"甲项"_s);
@@ -720,7 +720,7 @@ void TestPopups::closeDoesNothing()
 void TestPopups::modalShowThroughOpener()
 {
     // showFor() is what the openers call: list filled, caller set, modal show.
-    StudentFixture::addLookup(DM->course_table, u"名称"_s, u"化学"_s);
+    StudentFixture::addLookup(studentData->course_table, u"名称"_s, u"化学"_s);
     StandIn target(u"edittea_form"_s, u"shanchang_dbedit"_s, Kind::Line, u"物理"_s);
     selectcourse_form->setTarget(3, openerControl(Pop::Course, 3));
     bool sawList = false;

@@ -41,8 +41,9 @@ const QString kDuplicateQuestion = u"系统中已经有个姓名、性别、出�
 // A teacher as the tests describe one: column → value.
 using Teacher = QMap<QString, QVariant>;
 
-// A fresh database with the data module, scripted message boxes and the windows of the
-// teacher editor (the three pop-ups first, then the editor), torn down in reverse order.
+// A fresh database with the data module (teacherData while it lives), scripted message boxes and
+// the windows of the teacher editor (the three pop-ups first, then the editor), torn down in reverse order.
+TDM *teacherData = nullptr;
 Tedittea_form *edittea_form = nullptr;
 Tselectcourse_form *selectcourse_form = nullptr;
 Tselecttime_form *selecttime_form = nullptr;
@@ -72,6 +73,7 @@ struct Editor : tavimor::test::DataModuleFixture {
         selectcourse_form = new Tselectcourse_form(*dm);
         selecttime_form = new Tselecttime_form(*dm);
         selectduixiang_form = new Tselectduixiang_form(*dm);
+        teacherData = dm.get();
         edittea_form = new Tedittea_form(*dm);
         edittea_form->setChoices(selectcourse_form, selectduixiang_form, selecttime_form);
     }
@@ -82,6 +84,7 @@ struct Editor : tavimor::test::DataModuleFixture {
         delete selecttime_form;
         delete selectcourse_form;
         edittea_form = nullptr;
+        teacherData = nullptr;
         selectduixiang_form = nullptr;
         selecttime_form = nullptr;
         selectcourse_form = nullptr;
@@ -159,13 +162,13 @@ void doubleClick(QWidget *w)
 // The main window's three ways of opening the editor (without the modal loop).
 void openAdd()
 {
-    DM->tea_table->insert();
+    teacherData->tea_table->insert();
     form()->prepareForAdd();
     form()->show();
 }
 void openChange()
 {
-    DM->tea_table->edit();
+    teacherData->tea_table->edit();
     form()->prepareForChange();
     form()->show();
 }
@@ -314,9 +317,9 @@ void TestEditTea::requiredEntries()
     QCOMPARE(e.count(u"员工表"_s), 0);
     QCOMPARE(e.counter(), 0);
     QVERIFY(form()->isVisible());
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Insert);
+    QCOMPARE(teacherData->tea_table->state(), TableCursor::State::Insert);
     QCOMPARE(form()->school_dbedit->text(), u"师范大学"_s);
-    QCOMPARE(DM->tea_table->value(u"院校"_s).toString(), u"师范大学"_s);
+    QCOMPARE(teacherData->tea_table->value(u"院校"_s).toString(), u"师范大学"_s);
 }
 
 // ------------------------------------------------------------------------------ duplicates
@@ -384,7 +387,7 @@ void TestEditTea::duplicateRule()
     // A number is taken only for a record that is written; the window closes either way.
     QCOMPARE(e.counter(), rowsAfter);
     QVERIFY(!form()->isVisible());
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Browse);
+    QCOMPARE(teacherData->tea_table->state(), TableCursor::State::Browse);
     if (rowsAfter == 2)
         QCOMPARE(e.stored(u"姓名"_s, u"2"_s).toString(), typed.value(u"姓名"_s).toString());
 }
@@ -446,8 +449,8 @@ void TestEditTea::missingCounter()
     // Nothing written, the pending record and its typing stay, the window stays open.
     QCOMPARE(e.count(u"员工表"_s), 0);
     QCOMPARE(e.valueCount(u"员工年级"_s, u"年级"_s, u"大五"_s), 0);
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Insert);
-    QVERIFY(DM->tea_table->value(u"编号"_s).isNull());
+    QCOMPARE(teacherData->tea_table->state(), TableCursor::State::Insert);
+    QVERIFY(teacherData->tea_table->value(u"编号"_s).isNull());
     QCOMPARE(form()->name_dbedit->text(), u"王老师"_s);
     QVERIFY(form()->isVisible());
 
@@ -607,7 +610,7 @@ void TestEditTea::continuousAdd()
     // The window stays open on a fresh record dated now, the box still ticked.
     QVERIFY(form()->isVisible());
     QVERIFY(form()->lianxu_check->isChecked());
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Insert);
+    QCOMPARE(teacherData->tea_table->state(), TableCursor::State::Insert);
     QCOMPARE(form()->name_dbedit->text(), QString());
     QCOMPARE(form()->sex_dbrg->itemIndex(), -1);
     QCOMPARE(form()->teachtime_dbmemo->toPlainText(), QString());
@@ -625,7 +628,7 @@ void TestEditTea::continuousAdd()
     click(form()->close_button);
     QVERIFY(!form()->isVisible());
     QCOMPARE(e.count(u"员工表"_s), 2);
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Browse);
+    QCOMPARE(teacherData->tea_table->state(), TableCursor::State::Browse);
     QCOMPARE(e.counter(), 2);
 
     // The next add starts with the box cleared again.
@@ -654,7 +657,7 @@ void TestEditTea::closeDiscards()
     click(form()->close_button);
 
     QVERIFY(!form()->isVisible());
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Browse);
+    QCOMPARE(teacherData->tea_table->state(), TableCursor::State::Browse);
     QCOMPARE(e.count(u"员工表"_s), 1);
     QCOMPARE(e.stored(u"姓名"_s, u"1"_s).toString(), u"原名"_s);
     QVERIFY(e.stored(u"成员1单位"_s, u"1"_s).isNull());
@@ -672,18 +675,18 @@ void TestEditTea::filterOffOnNewSave()
     }
     Editor e(DbEngine::SQLite, teachers);
     e.db->exec(u"UPDATE \"计数器\" SET \"值\" = 3 WHERE \"编号\" = 'T'"_s);
-    DM->tea_table->setFilter(u"姓名='甲'"_s);
-    DM->tea_table->setFiltered(true);
-    QCOMPARE(DM->tea_table->recordCount(), 1);
+    teacherData->tea_table->setFilter(u"姓名='甲'"_s);
+    teacherData->tea_table->setFiltered(true);
+    QCOMPARE(teacherData->tea_table->recordCount(), 1);
 
     openAdd();
     fillRequired(newTeacher(u"丙"_s));
     click(form()->save_button);
     QCOMPARE(e.shownTexts(), QStringList());
-    QVERIFY(!DM->tea_table->isFiltered());
-    QCOMPARE(DM->tea_table->recordCount(), 4);
+    QVERIFY(!teacherData->tea_table->isFiltered());
+    QCOMPARE(teacherData->tea_table->recordCount(), 4);
     // The register stands on the new teacher, numbered and complete.
-    QCOMPARE(DM->tea_table->value(u"姓名"_s).toString(), u"丙"_s);
+    QCOMPARE(teacherData->tea_table->value(u"姓名"_s).toString(), u"丙"_s);
     QCOMPARE(e.stored(u"姓名"_s, u"4"_s).toString(), u"丙"_s);
     QCOMPARE(e.stored(u"擅长科目"_s, u"4"_s).toString(), u"数学|物理"_s);
 }
@@ -747,10 +750,10 @@ void TestEditTea::conflictOnChange()
     if (!deleted)
         QCOMPARE(e.stored(u"手机"_s, u"3"_s).toString(), u"13300000000"_s);
     QVERIFY(form()->isVisible());
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Edit);
+    QCOMPARE(teacherData->tea_table->state(), TableCursor::State::Edit);
     QCOMPARE(form()->mobile_dbedit->text(), u"13911112222"_s);
     click(form()->close_button);
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Browse);
+    QCOMPARE(teacherData->tea_table->state(), TableCursor::State::Browse);
 }
 
 // ------------------------------------------------------------------------------ family panel, modes
@@ -781,14 +784,14 @@ void TestEditTea::familyPanelAcrossModes()
     QCOMPARE(form()->chenhu1_dbcb->currentText(), u"妈妈"_s);
     QVERIFY(form()->danwei1_dbedit->isReadOnly());
     QVERIFY(!form()->chenhu1_dbcb->isEnabled());
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Browse); // switching changes no data
+    QCOMPARE(teacherData->tea_table->state(), TableCursor::State::Browse); // switching changes no data
     click(form()->close_button);
 
     openChange(); // left open: open again, in another mode
     QVERIFY(wide());
     QVERIFY(!form()->danwei1_dbedit->isReadOnly());
     QVERIFY(form()->chenhu1_dbcb->isEnabled());
-    QVERIFY(!DM->tea_table->isModified());
+    QVERIFY(!teacherData->tea_table->isModified());
     click(form()->chengyuan_button);
     QVERIFY(narrow());
     click(form()->close_button);
@@ -878,7 +881,7 @@ void TestEditTea::viewModeTakesNoInput()
         doubleClick(w);
     QCOMPARE(form()->name_dbedit->text(), u"周老师"_s);
     QCOMPARE(form()->sex_dbrg->itemText(), u"男"_s);
-    QCOMPARE(DM->tea_table->state(), TableCursor::State::Browse);
+    QCOMPARE(teacherData->tea_table->state(), TableCursor::State::Browse);
     for (QDialog *popup : {static_cast<QDialog *>(selectcourse_form), static_cast<QDialog *>(selectduixiang_form),
                            static_cast<QDialog *>(selecttime_form)})
         QVERIFY(!popup->isVisible());
@@ -922,7 +925,7 @@ void TestEditTea::stepping()
         teachers << t;
     }
     Editor e(DbEngine::SQLite, teachers);
-    TableCursor *c = DM->tea_table;
+    TableCursor *c = teacherData->tea_table;
     if (start == u"second")
         c->moveTo(1);
     else if (start == u"third")
@@ -986,7 +989,7 @@ void TestEditTea::digitsOnly()
                                          {u"danweidianhua1_dbedit"_s, u"成员1单位电话"_s},
                                          {u"danweidianhua2_dbedit"_s, u"成员2单位电话"_s},
                                          {u"danweidianhua3_dbedit"_s, u"成员3单位电话"_s}};
-    QCOMPARE(DM->tea_table->value(columns.value(name)).toString(), expected);
+    QCOMPARE(teacherData->tea_table->value(columns.value(name)).toString(), expected);
 }
 
 // ------------------------------------------------------------------------------ pop-ups
@@ -1065,7 +1068,7 @@ void TestEditTea::popups()
     const QString column = field == u"shanchang_dbedit"_s       ? u"擅长科目"_s
                            : field == u"teachduixiang_dbmemo"_s ? u"可以教授的对象"_s
                                                                 : u"可教学时间"_s;
-    QCOMPARE(DM->tea_table->value(column).toString(), after);
+    QCOMPARE(teacherData->tea_table->value(column).toString(), after);
     QCOMPARE(e.shownTexts(), QStringList());
 }
 
@@ -1124,11 +1127,11 @@ void TestEditTea::fixedTexts()
     QCOMPARE(items(form()->hometown_dbcb), provinces());
     QCOMPARE(items(form()->zhichen3_dbcb), starterRows(u"职称"_s));
     QCOMPARE(form()->grade_dbcb->currentText(), QString()); // filling chose nothing for the new row
-    QVERIFY(DM->tea_table->value(u"年级"_s).isNull());
+    QVERIFY(teacherData->tea_table->value(u"年级"_s).isNull());
     click(form()->close_button);
 
     e.insertTeacher({{u"编号"_s, u"1"_s}, {u"姓名"_s, u"x"_s}});
-    DM->tea_table->refresh();
+    teacherData->tea_table->refresh();
     openChange();
     QCOMPARE(form()->windowTitle(), u"修改老师记录"_s);
     QCOMPARE(form()->Panel2->text(), u"[老师信息]-基本信息修改"_s);

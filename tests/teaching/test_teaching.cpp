@@ -241,7 +241,7 @@ void TestTeaching::lookUp()
     QVERIFY(whileShown(
         e, [&] { f.list->addRecord(); },
         [&] {
-            QCOMPARE(e->side(), students ? 0 : 1);
+            QCOMPARE(e->side(), students ? TeachingSide::Students : TeachingSide::Teachers);
             QCOMPARE(e->tel_label->text(), students ? u"老师联系电话:"_s : u"学生联系电话:"_s);
             // The fixed person's name is shown and cannot be changed.
             DBComboBox *fixed = students ? e->stuname_dbcb : e->teachername_dbcb;

@@ -157,7 +157,7 @@ void Tbackup_form::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
         runCommand(m_dm.Message1, [this] { fillSource(); });
-        if (QWidget *over = parentWidget() ? parentWidget()->window() : nullptr; over && over->isVisible())
+        if (QWidget *over = parentWidget() ? parentWidget()->window() : m_over; over && over->isVisible())
             move(over->frameGeometry().center() - rect().center());
         else if (QScreen *s = screen())
             move(s->availableGeometry().center() - rect().center());

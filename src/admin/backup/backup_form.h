@@ -30,6 +30,9 @@ class Tbackup_form : public QDialog
     Q_OBJECT
 public:
     explicit Tbackup_form(TDM &dm, QWidget *parent = nullptr);
+    // The window the dialog is centred over (the main window): not its parent, since start-up owns
+    // every window.
+    void setCentredOver(QWidget *window) { m_over = window; }
     ~Tbackup_form() override;
 
     DBRadioGroup *press_rg;
@@ -73,6 +76,7 @@ private:
     QString chooseWithDialog();
 
     TDM &m_dm;
+    QWidget *m_over = nullptr;
     backup::BackupJob *m_job;
     backup::BackupSettings m_settings;
     QString m_archive;

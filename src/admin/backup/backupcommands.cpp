@@ -2,6 +2,7 @@
 
 #include "backup_form.h"
 #include "backupjob.h"
+#include "commandids.h"
 #include "commandregistry.h"
 #include "dm.h"
 
@@ -66,13 +67,13 @@ void registerBackupCommands(CommandRegistry &commands, TDM &dm, Tbackup_form &di
                             std::function<QString()> chooseArchive)
 {
     CommandRegistry *registry = &commands;
-    commands.add(u"N9"_s, [registry, &dialog] {
+    commands.add(command::backup, [registry, &dialog] {
         if (registry->haspermission(u"数据备份"_s))
             dialog.exec();
     });
     if (!chooseArchive)
         chooseArchive = [mainWindow] { return chooseWithDialog(mainWindow); };
-    commands.add(u"restoreAction"_s, [registry, &dm, mainWindow, chooseArchive] {
+    commands.add(command::restore, [registry, &dm, mainWindow, chooseArchive] {
         if (!registry->haspermission(u"数据还原"_s))
             return;
         if (dm.Message1->question(kRestoreQuestion) != MessageService::Yes)

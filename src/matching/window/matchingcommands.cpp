@@ -1,5 +1,6 @@
 #include "matchingcommands.h"
 
+#include "commandids.h"
 #include "commandregistry.h"
 #include "dm.h"
 #include "match_form.h"
@@ -28,13 +29,13 @@ void registerMatchingCommands(CommandRegistry &commands, TDM &dm, Tmatch_form &w
         window.prepare(showing);
         window.exec();
     };
-    commands.add(u"match_menuitem"_s, open);
-    commands.add(u"match_popitem"_s, open);
+    commands.add(command::matchingMenu, open);
+    commands.add(command::matchingPopup, open);
 }
 
 void registerSupplyDemandCommand(CommandRegistry &commands, Tsupplydemand_form &window)
 {
-    commands.add(u"supply_menuitem"_s, [&window] {
+    commands.add(command::supplyDemand, [&window] {
         window.refresh();
         window.exec();
     });

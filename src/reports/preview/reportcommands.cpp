@@ -1,5 +1,6 @@
 #include "reportcommands.h"
 
+#include "commandids.h"
 #include "commandregistry.h"
 #include "dm.h"
 #include "print_tea.h"
@@ -16,26 +17,30 @@ void registerReportCommands(CommandRegistry &commands, TDM &dm, QWidget *mainWin
 {
     // The layouts live as long as the commands that print them.
     struct Entry {
-        const char16_t *toolbar, *mainMenu, *permission;
+        QString toolbar, mainMenu, permission;
         report::ReportLayout *layout;
     };
     const Entry entries[] = {
-        {u"N4", u"N36", u"学生打印", new report::Tprintstu_form(dm.stu_table, &commands)},
-        {u"N40", u"N39", u"学生联系方式", new report::Tprintstuaddress_form(dm.stu_table, &commands)},
-        {u"N5", u"N37", u"老师打印", new report::Tprint_tea(dm.tea_table, &commands)},
-        {u"N10", u"N38", u"老师联系方式", new report::Tprintteaaddress_form(dm.tea_table, &commands)},
+        {command::studentSheet, command::studentSheetMenu, u"学生打印"_s,
+         new report::Tprintstu_form(dm.stu_table, &commands)},
+        {command::studentAddresses, command::studentAddressesMenu, u"学生联系方式"_s,
+         new report::Tprintstuaddress_form(dm.stu_table, &commands)},
+        {command::teacherSheet, command::teacherSheetMenu, u"老师打印"_s,
+         new report::Tprint_tea(dm.tea_table, &commands)},
+        {command::teacherContacts, command::teacherContactsMenu, u"老师联系方式"_s,
+         new report::Tprintteaaddress_form(dm.tea_table, &commands)},
     };
     CommandRegistry *registry = &commands;
     TDM *data = &dm;
     for (const Entry &e : entries) {
-        const QString permission = QString::fromUtf16(e.permission);
+        const QString permission = e.permission;
         report::ReportLayout *layout = e.layout;
         auto print = [registry, data, layout, permission, mainWindow] {
             if (registry->haspermission(permission))
                 report::previewReport(*layout, *data->Message1, mainWindow);
         };
-        commands.add(QString::fromUtf16(e.toolbar), print);
-        commands.add(QString::fromUtf16(e.mainMenu), [data, layout, print] {
+        commands.add(e.toolbar, print);
+        commands.add(e.mainMenu, [data, layout, print] {
             layout->setComlabel(report::companyText(*data->company_table));
             print();
         });

@@ -1,6 +1,7 @@
 #include "exportcommands.h"
 
 #include "command.h"
+#include "commandids.h"
 #include "commandregistry.h"
 #include "csvexport.h"
 #include "dm.h"
@@ -76,8 +77,8 @@ void registerSpreadsheetCommands(CommandRegistry &commands, TDM &dm, TeachingSid
         const bool students = showing == TeachingSide::Students;
         exportOne(commands, dm, *(students ? dm.stu_table : dm.tea_table), students, parent, choose);
     };
-    commands.add(u"exportcsv_menuitem"_s, exportShowing);
-    commands.add(u"exportcsv_popitem"_s, exportShowing);
+    commands.add(command::exportMenu, exportShowing);
+    commands.add(command::exportPopup, exportShowing);
 }
 
 void addRecordListExport(CommandRegistry &commands, TDM &dm, TeachingSideSource side, QWidget &recordsGrid,
