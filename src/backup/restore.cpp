@@ -3,7 +3,9 @@
 #include "backup.h"
 #include "database.h"
 #include "dbinit.h"
+#include "failures.h"
 #include "internal.h"
+#include "schemacheck.h"
 #include "transfer.h"
 #include "volumes.h"
 
@@ -196,6 +198,25 @@ QString findBase(const QString &incrementalPath, const Manifest &incremental, co
             incremental.baseArchive, shown(dir.absolutePath())));
 }
 
+// What a rebuilt database must be before it replaces anything: our tables, a version this program
+// knows, and nothing of someone else's in its schema.
+void checkArchivedSchema(const QString &restored)
+{
+    ScopedConnection c(u"restore"_s);
+    c.db = openDatabase(restored, c.name, OpenMode::Inspect);
+    const QString missing = missingSchema(c.db);
+    if (!missing.isEmpty())
+        throw BackupError(u"备份中的数据库%1，不是本系统的数据库。"_s.arg(missing));
+    const int version = schemaVersion(c.db);
+    if (version > kSchemaVersion)
+        throw BackupError(u"备份中的数据库由较新版本的本系统做成（结构版本 %1，本程序只认识到版本 %2），"
+                          "还原后本程序也打不开它。请改用新版本的程序还原。"_s.arg(version)
+                              .arg(kSchemaVersion));
+    const QStringList foreign = foreignSchemaObjects(c.db);
+    if (!foreign.isEmpty())
+        throw BackupError(u"备份中的"_s + foreignObjectsText(foreign) + u"。不能还原这个备份。"_s);
+}
+
 QString safetyArchivePath(const QString &archivePath)
 {
     const QDir dir = QFileInfo(archivePath).absoluteDir();
@@ -265,13 +286,7 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
         }
         reporter.report(archivePath, 41);
         checkIntegrity(restored);
-        {
-            ScopedConnection c(u"restore"_s);
-            c.db = openTarget(restored, c.name, false);
-            const QString missing = missingSchema(c.db);
-            if (!missing.isEmpty())
-                throw BackupError(u"备份中的数据库%1，不是本系统的数据库。"_s.arg(missing));
-        }
+        checkArchivedSchema(restored);
         reporter.report(archivePath, 45);
 
         // 2. What the database holds now; a file that is not a database is refused here.
@@ -309,7 +324,8 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
             } catch (const Stopped &) {
                 throw;
             } catch (const DatabaseError &e) {
-                throw BackupError(u"无法先把现有的数据保存到 %1：%2"_s.arg(shown(safety), e.message()));
+                throw BackupError(
+                    u"无法先把现有的数据保存到 %1：%2"_s.arg(shown(safety), withReason(e.message())));
             }
             r.safetyArchive = safety;
         }
@@ -337,7 +353,7 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
         r.stopped = true;
         r.error = u"还原已停止，数据库没有改动。"_s;
     } catch (const DatabaseError &e) {
-        r.error = e.message();
+        r.error = withReason(e.message());
         if (!r.replaced)
             r.error += u"（数据库没有改动。）"_s;
     } catch (const std::bad_alloc &) {
@@ -365,9 +381,27 @@ void copyDatabase(const QString &fromUrl, const QString &toUrl, const ProgressFn
     const bool fileExisted = to.engine == Engine::PostgreSQL || QFileInfo::exists(to.path);
     try {
         ScopedConnection source(u"copy-from"_s);
-        source.db = openDatabase(fromUrl, source.name, OpenMode::Check);
+        try {
+            source.db = openDatabase(fromUrl, source.name, OpenMode::Check);
+        } catch (const DatabaseError &e) {
+            throw BackupError(u"源数据库出错：%1"_s.arg(withReason(e.message())));
+        }
+        const int version = schemaVersion(source.db);
+        if (version > kSchemaVersion)
+            throw BackupError(u"源数据库 %1 由较新版本的本系统使用过（结构版本 %2，本程序只认识到版本 %3），"
+                              "请改用新版本的程序复制。"_s.arg(from.display())
+                                  .arg(version)
+                                  .arg(kSchemaVersion));
+        const QStringList foreign = foreignSchemaObjects(source.db);
+        if (!foreign.isEmpty())
+            throw BackupError(
+                u"源数据库 %1 不能复制：%2。"_s.arg(from.display(), foreignObjectsText(foreign)));
         ScopedConnection target(u"copy-to"_s);
-        target.db = openTarget(toUrl, target.name, true);
+        try {
+            target.db = openTarget(toUrl, target.name, true);
+        } catch (const DatabaseError &e) {
+            throw BackupError(u"目标数据库出错：%1"_s.arg(withReason(e.message())));
+        }
         switch (holding(target.db)) {
         case Holding::Rows:
             throw BackupError(u"目标数据库 %1 不是空的，copy 不会改动它。"_s.arg(to.display()));
