@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <sys/statvfs.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor::backup
@@ -32,6 +34,37 @@ struct Extracted {
     Manifest manifest;
     Checksums sums;
 };
+
+// What a manifest declares of the database must hang together before a byte is written: a page
+// size SQLite can have, a page count within SQLite's limit, the size their product.
+void checkDeclaredSizes(const Manifest &m)
+{
+    const bool pageSizeOk = m.pageSize >= 512 && m.pageSize <= 65536 && (m.pageSize & (m.pageSize - 1)) == 0;
+    constexpr qint64 kMaxPages = 4294967294; // SQLite's largest page number
+    if (!pageSizeOk || m.pageCount < 1 || m.pageCount > kMaxPages ||
+        m.databaseSize != m.pageSize * m.pageCount ||
+        (m.isIncremental() && (m.changedPages < 0 || m.changedPages > m.pageCount)))
+        throw BackupError(u"备份文件已损坏：说明中的数据库大小（%1 字节，%2 页，每页 %3 字节）自相矛盾。"_s
+                              .arg(m.databaseSize)
+                              .arg(m.pageCount)
+                              .arg(m.pageSize));
+}
+
+// The folder of the rebuilt database must hold `bytes` more (with a margin for the engine's
+// journal), or nothing is written there.
+void checkFreeSpace(const QString &folder, qint64 bytes)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return; // the writes themselves will say
+    const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    const qint64 needed = bytes + bytes / 20 + (8 << 20);
+    if (free < needed)
+        throw BackupError(u"临时文件夹 %1 的磁盘空间不够：还原要先在那里放一份 %2 MB 的数据库，只剩 %3 MB。"
+                          "请腾出空间，或者用环境变量 TMPDIR 指定一个空间够大的文件夹。"_s.arg(shown(folder))
+                              .arg((needed + (1 << 20) - 1) >> 20)
+                              .arg(free >> 20));
+}
 
 // Reads the data member of an archive: `member` gets the reader, the manifest, the checksum to feed
 // with every byte of the member, and a tick to call now and then for progress.
@@ -58,6 +91,7 @@ Extracted readArchive(const QString &path, const MemberFn &member, const StepFn 
         const QByteArray manifestBytes = archive.readAll(1 << 20);
         m = Manifest::fromJson(manifestBytes);
         haveManifest = true;
+        checkDeclaredSizes(m);
         volumes.expectVolumeSize(m.volumeSize);
         const qint64 expected = m.isIncremental() ? m.changedPages * (4 + m.pageSize) : m.databaseSize;
         if (!archive.next(name, size) || name != m.member || size != expected)
@@ -102,24 +136,33 @@ void readExactly(ArchiveReader &archive, char *data, qint64 size)
 // A full archive's database into the new file `target`.
 MemberFn writeDatabaseTo(const QString &target)
 {
-    return
-        [target](ArchiveReader &archive, const Manifest &, Checksum &sum, const std::function<void()> &tick) {
-            QFile out(target);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw BackupError(u"无法建立临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
-            std::vector<char> buffer(1 << 20);
-            while (true) {
-                const qint64 n = archive.read(buffer.data(), qint64(buffer.size()));
-                if (n == 0)
-                    break;
-                sum.add(buffer.data(), n);
-                if (out.write(buffer.data(), n) != n)
-                    throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
-                tick();
-            }
-            if (!out.flush())
+    return [target](ArchiveReader &archive, const Manifest &m, Checksum &sum,
+                    const std::function<void()> &tick) {
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw BackupError(u"无法建立临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        std::vector<char> buffer(1 << 20);
+        qint64 written = 0;
+        while (true) {
+            const qint64 n = archive.read(buffer.data(), qint64(buffer.size()));
+            if (n == 0)
+                break;
+            // Nothing past what the manifest declared, and a database from its first bytes on:
+            // a small archive of zeros declaring gigabytes is refused before it fills the disk.
+            if (written + n > m.databaseSize)
+                throw BackupError(u"备份文件已损坏：数据部分比说明的长。"_s);
+            if (written == 0 && sqlitePageSize(QByteArray::fromRawData(
+                                    buffer.data(), std::min<qint64>(n, 100))) != m.pageSize)
+                throw BackupError(u"备份文件已损坏：数据部分不是说明中的数据库。"_s);
+            written += n;
+            sum.add(buffer.data(), n);
+            if (out.write(buffer.data(), n) != n)
                 throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
-        };
+            tick();
+        }
+        if (!out.flush())
+            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+    };
 }
 
 // An incremental archive's pages onto the full archive's database in `target`.
@@ -262,8 +305,23 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
 
         // 1. The archive read whole and checked, rebuilt into a database file.
         const Manifest first = readManifest(archivePath);
+        checkDeclaredSizes(first);
         if (first.isIncremental()) {
             r.basePath = findBase(archivePath, first, options.basePath);
+            // Every page past the full backup's end differs from it, so it is among the changed
+            // pages: the incremental's database can be no larger than that.
+            const Manifest baseManifest = readManifest(r.basePath);
+            checkDeclaredSizes(baseManifest);
+            if (baseManifest.pageSize != first.pageSize ||
+                first.pageCount > baseManifest.pageCount + first.changedPages)
+                throw BackupError(
+                    u"%1：备份文件已损坏：说明中的数据库（%2 页）比完整备份 %3（%4 页）加上增量备份中的 "
+                    "%5 页还大。"_s.arg(shown(archivePath))
+                        .arg(first.pageCount)
+                        .arg(shown(r.basePath))
+                        .arg(baseManifest.pageCount)
+                        .arg(first.changedPages));
+            checkFreeSpace(temp.path(), std::max(baseManifest.databaseSize, first.databaseSize));
             const Extracted base =
                 readArchive(r.basePath, writeDatabaseTo(restored), reporter.stage(r.basePath, 0, 20));
             if (base.sums.database != first.baseChecksum || base.manifest.pageSize != first.pageSize)
@@ -278,6 +336,7 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
                     shown(r.basePath), shown(archivePath)));
             r.manifest = e.manifest;
         } else {
+            checkFreeSpace(temp.path(), first.databaseSize);
             const Extracted e =
                 readArchive(archivePath, writeDatabaseTo(restored), reporter.stage(archivePath, 0, 40));
             if (e.sums.database != e.sums.member)

@@ -1,4 +1,5 @@
 // The backup archive component and the backup, restore and copy commands, on both engines.
+#include "archivestream.h"
 #include "backup.h"
 #include "backupjob.h"
 #include "database.h"
@@ -237,6 +238,48 @@ int writerMain(const QString &url)
     }
 }
 
+// An archive written as the component writes one, with the manifest and data member a test chose
+// and checksums that fit them: only what the manifest declares lies.
+void writeArchive(const QString &path, const Manifest &m, qint64 memberSize,
+                  const std::function<void(ArchiveWriter &, Checksum &)> &member,
+                  const QString &databaseChecksum)
+{
+    VolumeWriter volumes(path, 0);
+    ArchiveWriter archive(volumes, 1, 0);
+    const QByteArray manifest = m.toJson();
+    archive.addMember(kManifestMember, manifest);
+    archive.beginMember(m.member, memberSize);
+    Checksum sum;
+    member(archive, sum);
+    archive.addMember(kChecksumsMember,
+                      Checksums{Checksum::of(manifest), sum.text(), databaseChecksum}.toJson());
+    archive.finish();
+    volumes.commit();
+}
+
+// The members of an archive by name.
+QHash<QString, QByteArray> membersOf(const QString &path)
+{
+    QHash<QString, QByteArray> members;
+    VolumeReader volumes(path);
+    ArchiveReader archive(volumes);
+    QString name;
+    qint64 size = 0;
+    while (archive.next(name, size))
+        members[name] = archive.readAll(1 << 30);
+    return members;
+}
+
+// The largest total size of the files under a folder, sampled.
+qint64 bytesUnder(const QString &dir)
+{
+    qint64 total = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        total += it.nextFileInfo().size();
+    return total;
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -273,6 +316,8 @@ private slots:
     void archiveOfANewerVersionIsRefused_data();
     void archiveOfANewerVersionIsRefused();
     void copyCommitsOnlyAWholeRead_data();
+    void declaredSizesAreCheckedBeforeWriting_data();
+    void declaredSizesAreCheckedBeforeWriting();
     void copyCommitsOnlyAWholeRead();
     void jobRunsOffTheCallingThread();
     void commandLine_data();
@@ -1328,6 +1373,82 @@ void TestBackup::copyCommitsOnlyAWholeRead()
     }
     QCOMPARE(scalar(target.url(), u"SELECT count(*) FROM \"客户资料表\""_s).toInt(), 0);
     QCOMPARE(target.checksum(), before);
+}
+
+// ------------------------------------------------------------------------- declared sizes
+
+void TestBackup::declaredSizesAreCheckedBeforeWriting_data()
+{
+    QTest::addColumn<QString>("lie");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("zeros declared as 256 MB") << u"zeros"_s << u"不是说明中的数据库"_s;
+    QTest::newRow("incremental larger than base and changes") << u"pages"_s << u"比完整备份"_s;
+}
+
+// A small archive declaring a huge database is refused before the temporary folder fills up.
+void TestBackup::declaredSizesAreCheckedBeforeWriting()
+{
+    QFETCH(QString, lie);
+    QFETCH(QString, said);
+    TestDatabase source, target;
+    fill(source.url(), 200, 1);
+    fill(target.url(), 5, 2);
+    QTemporaryDir dir, tmp;
+    const QString full = dir.filePath(u"full.bck"_s), inc = dir.filePath(u"inc.bck"_s),
+                  forged = dir.filePath(u"forged.bck"_s);
+    QVERIFY(backupDatabase(source.url(), full, settings(Level::Fastest)).ok);
+    change(source.url(), 2);
+    QVERIFY(backupDatabase(source.url(), inc, settings(Level::Fastest, Mode::Incremental)).mode ==
+            Mode::Incremental);
+
+    if (lie == u"zeros"_s) {
+        Manifest m = readManifest(full);
+        m.pageSize = 4096;
+        m.pageCount = 65536;
+        m.databaseSize = m.pageSize * m.pageCount;
+        QByteArray zeros(1 << 20, '\0');
+        Checksum all;
+        for (qint64 i = 0; i < m.databaseSize; i += zeros.size())
+            all.add(zeros.constData(), zeros.size());
+        writeArchive(
+            forged, m, m.databaseSize,
+            [&](ArchiveWriter &a, Checksum &sum) {
+                for (qint64 i = 0; i < m.databaseSize; i += zeros.size()) {
+                    sum.add(zeros.constData(), zeros.size());
+                    a.write(zeros.constData(), zeros.size());
+                }
+            },
+            all.text());
+        QVERIFY(QFileInfo(forged).size() < 1 << 20);
+    } else {
+        const QHash<QString, QByteArray> members = membersOf(inc);
+        Manifest m = Manifest::fromJson(members.value(kManifestMember));
+        const Checksums sums = Checksums::fromJson(members.value(kChecksumsMember));
+        m.pageCount += readManifest(full).pageCount + 100000;
+        m.databaseSize = m.pageSize * m.pageCount;
+        const QByteArray data = members.value(m.member);
+        writeArchive(
+            forged, m, data.size(),
+            [&](ArchiveWriter &a, Checksum &sum) {
+                sum.add(data.constData(), data.size());
+                a.write(data.constData(), data.size());
+            },
+            sums.database);
+    }
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qint64 most = 0;
+    const RestoreResult r =
+        restoreDatabase(target.url(), forged, {lie == u"pages"_s ? full : QString()},
+                        [&](const QString &, int, bool &) { most = std::max(most, bytesUnder(tmp.path())); });
+    most = std::max(most, bytesUnder(tmp.path()));
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
+    QVERIFY(!r.ok && !r.replaced);
+    QVERIFY2(r.error.contains(said) && r.error.contains(u"数据库没有改动"_s), qPrintable(r.error));
+    QVERIFY2(most < 8 << 20, qPrintable(QString::number(most)));
 }
 
 // ------------------------------------------------------------------------- the job
