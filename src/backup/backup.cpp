@@ -6,6 +6,7 @@
 #include "internal.h"
 #include "pagestream.h"
 #include "rowreader.h"
+#include "tempfiles.h"
 #include "transfer.h"
 #include "volumes.h"
 
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -282,7 +282,7 @@ BackupResult copiedBackup(const DatabaseUrl &url, const QString &databaseUrl, co
 {
     const bool server = url.engine == Engine::PostgreSQL;
     const int snapshotEnd = from + (to - from) * 45 / 100;
-    QTemporaryDir temp(QDir::tempPath() + u"/tavimor-backup-XXXXXX"_s);
+    PrivateTempDir temp(u"tavimor-backup-"_s);
     if (!temp.isValid())
         throw BackupError(u"无法建立临时目录：%1"_s.arg(temp.errorString()));
     const QString snapshotFile = temp.filePath(u"jiajiao.db"_s);
@@ -381,6 +381,7 @@ BackupResult runBackup(const QString &databaseUrl, const QString &archivePath, c
 {
     if (archivePath.trimmed().isEmpty())
         throw BackupError(u"没有给出备份文件的路径。"_s);
+    removeStaleTempDirs();
     const DatabaseUrl url = DatabaseUrl::parse(databaseUrl);
     const bool server = url.engine == Engine::PostgreSQL;
 

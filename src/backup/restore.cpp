@@ -6,13 +6,13 @@
 #include "failures.h"
 #include "internal.h"
 #include "schemacheck.h"
+#include "tempfiles.h"
 #include "transfer.h"
 #include "volumes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <sys/statvfs.h>
@@ -298,7 +298,8 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
     QString createdPath;
     try {
         const DatabaseUrl url = DatabaseUrl::parse(databaseUrl);
-        QTemporaryDir temp(QDir::tempPath() + u"/tavimor-restore-XXXXXX"_s);
+        removeStaleTempDirs();
+        PrivateTempDir temp(u"tavimor-restore-"_s);
         if (!temp.isValid())
             throw BackupError(u"无法建立临时目录：%1"_s.arg(temp.errorString()));
         const QString restored = temp.filePath(u"jiajiao.db"_s);

@@ -308,7 +308,7 @@ void snapshotServer(const QSqlDatabase &source, const QString &target, const Ste
 {
     {
         QFile f(target);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             throw BackupError(
                 u"无法建立临时文件 %1：%2"_s.arg(QDir::toNativeSeparators(target), f.errorString()));
     }

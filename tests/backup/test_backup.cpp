@@ -19,8 +19,13 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
@@ -317,6 +322,7 @@ private slots:
     void archiveOfANewerVersionIsRefused();
     void copyCommitsOnlyAWholeRead_data();
     void declaredSizesAreCheckedBeforeWriting_data();
+    void temporaryCopiesArePrivateAndLeftOnesRemoved();
     void declaredSizesAreCheckedBeforeWriting();
     void copyCommitsOnlyAWholeRead();
     void jobRunsOffTheCallingThread();
@@ -1449,6 +1455,104 @@ void TestBackup::declaredSizesAreCheckedBeforeWriting()
     QVERIFY(!r.ok && !r.replaced);
     QVERIFY2(r.error.contains(said) && r.error.contains(u"数据库没有改动"_s), qPrintable(r.error));
     QVERIFY2(most < 8 << 20, qPrintable(QString::number(most)));
+}
+
+// ------------------------------------------------------------------------- temporary copies
+
+// What a killed backup or restore left in $TMPDIR and beside the archive is removed by the next
+// one; what a living one holds is not; what they make is readable by their owner only.
+void TestBackup::temporaryCopiesArePrivateAndLeftOnesRemoved()
+{
+    TestDatabase db;
+    fill(db.url(), 300, 1);
+    QTemporaryDir tmp, dir;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const auto restoreTmpdir = qScopeGuard([&] {
+        if (tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdir);
+    });
+
+    // Left by processes that are gone: folders in $TMPDIR, a volume beside the archive.
+    const QString left = tmp.filePath(u"tavimor-backup-999999-AbC123"_s);
+    QVERIFY(QDir().mkpath(left));
+    writeFile(left + u"/.owner-lock"_s, {});
+    writeFile(left + u"/jiajiao.db"_s, "clear text");
+    const QString leftRestore = tmp.filePath(u"tavimor-restore-999998-xYz789"_s);
+    QVERIFY(QDir().mkpath(leftRestore));
+    writeFile(leftRestore + u"/jiajiao.db"_s, "clear text");
+    const QString leftVolume = dir.filePath(u"a.bck.tmp-999997-k3j2"_s);
+    writeFile(leftVolume, "half an archive");
+
+    // A living owner in another process, holding its folder's lock.
+    QProcess living;
+    const QString livingDir = tmp.filePath(u"tavimor-backup-%1-LiVe01"_s);
+    living.start(u"sh"_s, {u"-c"_s,
+                           u"d=\"$1$$-LiVe01\"; mkdir \"$d\"; exec 9> \"$d/.owner-lock\"; flock 9; "
+                           u"exec sleep 60"_s,
+                           u"sh"_s, tmp.filePath(u"tavimor-backup-"_s)});
+    QVERIFY(living.waitForStarted());
+    const QString livingPath = livingDir.arg(living.processId());
+    QTRY_VERIFY(QFileInfo::exists(livingPath + u"/.owner-lock"_s));
+    QTest::qWait(300); // the lock taken
+
+    // A living owner in another thread of this process, holding its folder's lock.
+    const QString threadDir =
+        tmp.filePath(u"tavimor-restore-%1-ThReAd"_s.arg(QCoreApplication::applicationPid()));
+    QVERIFY(QDir().mkpath(threadDir));
+    std::atomic<bool> release{false}, locked{false};
+    std::thread owner([&] {
+        const int fd =
+            ::open(QFile::encodeName(threadDir + u"/.owner-lock"_s).constData(), O_RDWR | O_CREAT, 0600);
+        locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        while (!release)
+            QThread::msleep(10);
+        ::close(fd);
+    });
+    QTRY_VERIFY(locked.load());
+
+    // An incremental backup goes through a copy in $TMPDIR: its folder and file, seen meanwhile.
+    QVERIFY(backupDatabase(db.url(), dir.filePath(u"full.bck"_s), settings(Level::Fastest)).ok);
+    change(db.url(), 2);
+    QStringList modes;
+    const BackupResult b = backupDatabase(
+        db.url(), dir.filePath(u"inc.bck"_s), settings(Level::Fastest, Mode::Incremental),
+        [&](const QString &, int, bool &) {
+            QDirIterator it(tmp.path(), {u"jiajiao.db"_s}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString f = it.next();
+                if (!f.startsWith(threadDir) && !f.startsWith(left) && !f.startsWith(leftRestore))
+                    modes << u"%1 %2"_s.arg(int(modeOf(QFileInfo(f).absolutePath()))).arg(int(modeOf(f)));
+            }
+        });
+    QVERIFY2(b.ok && b.mode == Mode::Incremental, qPrintable(b.error));
+    QVERIFY(!modes.isEmpty());
+    const QString privateModes = u"%1 %2"_s.arg(int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+                                     .arg(int(QFile::ReadOwner | QFile::WriteOwner));
+    for (const QString &m : std::as_const(modes))
+        QCOMPARE(m, privateModes);
+
+    QVERIFY(!QFileInfo::exists(left));
+    QVERIFY(!QFileInfo::exists(leftRestore));
+    QVERIFY(!QFileInfo::exists(leftVolume));
+    QVERIFY(QFileInfo::exists(livingPath));
+    QVERIFY(QFileInfo::exists(threadDir));
+
+    // The restore's copy too; and once the owners are gone, their folders go with the next one.
+    release = true;
+    owner.join();
+    QVERIFY(QDir(threadDir).removeRecursively()); // its owner's to remove, and this process lives on
+    living.kill();
+    living.waitForFinished();
+    TestDatabase target{DbEngine::SQLite, TestDatabase::Content::Nothing};
+    const RestoreResult r = restoreDatabase(target.url(), dir.filePath(u"inc.bck"_s));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(!QFileInfo::exists(livingPath));
+    QCOMPARE(
+        QDir(tmp.path()).entryList({u"tavimor-*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
 }
 
 // ------------------------------------------------------------------------- the job
