@@ -2,9 +2,11 @@
 
 #include "archivestream.h"
 #include "database.h"
+#include "failures.h"
 #include "internal.h"
 #include "pagestream.h"
 #include "rowreader.h"
+#include "tempfiles.h"
 #include "transfer.h"
 #include "volumes.h"
 
@@ -12,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -234,35 +235,35 @@ private:
 // A full backup of a SQLite file compressed as SQLite hands over the pages of its copy: no copy is
 // written to a temporary file and read again. Throws StreamUnfit (having removed what it wrote)
 // when the pages did not come as expected.
-BackupResult streamedBackup(const DatabaseUrl &url, const QString &archivePath, const BackupSettings &settings,
-                            BackupResult result, Reporter &reporter, int from, int to, const QString &statePath)
+BackupResult streamedBackup(const DatabaseUrl &url, const QString &archivePath,
+                            const BackupSettings &settings, BackupResult result, Reporter &reporter, int from,
+                            int to, const QString &statePath)
 {
     std::optional<BackupOutput> out;
     Checksum database;
     QByteArray hashes;
     qint64 pageSize = 0;
     qint64 pageCount = 0;
-    const PageReceiver receiver{
-        [&](qint64 size, qint64 count) {
-            pageSize = size;
-            pageCount = count;
-            Manifest m = describeBackup(settings, result, url);
-            m.chain = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            m.member = kDatabaseMember;
-            m.databaseSize = pageSize * pageCount;
-            m.pageSize = pageSize;
-            m.pageCount = pageCount;
-            out.emplace(archivePath, settings, m);
-            out->archive().beginMember(kDatabaseMember, m.databaseSize);
-            if (!statePath.isEmpty())
-                hashes.reserve(pageCount * 16);
-        },
-        [&](const char *page) {
-            database.add(page, pageSize);
-            if (!statePath.isEmpty())
-                hashes += Checksum::raw(page, pageSize);
-            out->archive().write(page, pageSize);
-        }};
+    const PageReceiver receiver{[&](qint64 size, qint64 count) {
+                                    pageSize = size;
+                                    pageCount = count;
+                                    Manifest m = describeBackup(settings, result, url);
+                                    m.chain = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                                    m.member = kDatabaseMember;
+                                    m.databaseSize = pageSize * pageCount;
+                                    m.pageSize = pageSize;
+                                    m.pageCount = pageCount;
+                                    out.emplace(archivePath, settings, m);
+                                    out->archive().beginMember(kDatabaseMember, m.databaseSize);
+                                    if (!statePath.isEmpty())
+                                        hashes.reserve(pageCount * 16);
+                                },
+                                [&](const char *page) {
+                                    database.add(page, pageSize);
+                                    if (!statePath.isEmpty())
+                                        hashes += Checksum::raw(page, pageSize);
+                                    out->archive().write(page, pageSize);
+                                }};
     streamSqlite(url.path, receiver, [&](qint64 done, qint64 total) {
         reporter.report(out->currentFile(), from + int((to - 1 - from) * double(done) / double(total)));
     });
@@ -275,16 +276,18 @@ BackupResult streamedBackup(const DatabaseUrl &url, const QString &archivePath, 
 // incremental one (which compares the copy's pages with the full backup's before it writes), one
 // onto removable disks, and a full one whose pages did not stream.
 BackupResult copiedBackup(const DatabaseUrl &url, const QString &databaseUrl, const QString &archivePath,
-                          const BackupSettings &settings, BackupResult result, std::optional<ChainState> state,
-                          Reporter &reporter, int from, int to, const QString &statePath, bool forRestore)
+                          const BackupSettings &settings, BackupResult result,
+                          std::optional<ChainState> state, Reporter &reporter, int from, int to,
+                          const QString &statePath, bool forRestore)
 {
     const bool server = url.engine == Engine::PostgreSQL;
     const int snapshotEnd = from + (to - from) * 45 / 100;
-    QTemporaryDir temp(QDir::tempPath() + u"/tavimor-backup-XXXXXX"_s);
+    PrivateTempDir temp(u"tavimor-backup-"_s);
     if (!temp.isValid())
         throw BackupError(u"无法建立临时目录：%1"_s.arg(temp.errorString()));
     const QString snapshotFile = temp.filePath(u"jiajiao.db"_s);
-    takeSnapshot(url, databaseUrl, snapshotFile, forRestore, reporter.stage(url.display(), from, snapshotEnd));
+    takeSnapshot(url, databaseUrl, snapshotFile, forRestore,
+                 reporter.stage(url.display(), from, snapshotEnd));
 
     const Mapped snapshot(snapshotFile);
     const qint64 pageSize =
@@ -335,7 +338,8 @@ BackupResult copiedBackup(const DatabaseUrl &url, const QString &databaseUrl, co
     ArchiveWriter &archive = out.archive();
     Checksum member;
     const StepFn step = [&](qint64 done, qint64 total) {
-        reporter.report(out.currentFile(), writeFrom + int((to - 1 - writeFrom) * double(done) / double(total)));
+        reporter.report(out.currentFile(),
+                        writeFrom + int((to - 1 - writeFrom) * double(done) / double(total)));
     };
     if (!incremental) {
         archive.beginMember(kDatabaseMember, snapshot.size());
@@ -366,8 +370,8 @@ BackupResult copiedBackup(const DatabaseUrl &url, const QString &databaseUrl, co
     }
     const QString databaseChecksum = database.text();
     return out.finish(std::move(result), reporter, incremental ? member.text() : databaseChecksum,
-                      databaseChecksum, snapshot.size(), incremental || server ? QString() : statePath, hashes,
-                      to);
+                      databaseChecksum, snapshot.size(), incremental || server ? QString() : statePath,
+                      hashes, to);
 }
 
 } // namespace
@@ -377,6 +381,7 @@ BackupResult runBackup(const QString &databaseUrl, const QString &archivePath, c
 {
     if (archivePath.trimmed().isEmpty())
         throw BackupError(u"没有给出备份文件的路径。"_s);
+    removeStaleTempDirs();
     const DatabaseUrl url = DatabaseUrl::parse(databaseUrl);
     const bool server = url.engine == Engine::PostgreSQL;
 
@@ -415,8 +420,8 @@ BackupResult runBackup(const QString &databaseUrl, const QString &archivePath, c
                      qUtf8Printable(unfit.why));
         }
     }
-    return copiedBackup(url, databaseUrl, archivePath, settings, std::move(result), std::move(state), reporter,
-                        from, to, keptState, forRestore);
+    return copiedBackup(url, databaseUrl, archivePath, settings, std::move(result), std::move(state),
+                        reporter, from, to, keptState, forRestore);
 }
 
 } // namespace detail
@@ -436,7 +441,7 @@ BackupResult backupDatabase(const QString &databaseUrl, const QString &archivePa
                            ? u"备份已停止。已经写好的分卷不是完整的备份，不能用来还原。"_s
                            : u"备份已停止，没有留下备份文件。"_s;
     } catch (const DatabaseError &e) {
-        result.error = e.message();
+        result.error = withReason(e.message());
     } catch (const std::bad_alloc &) {
         result.error = u"内存不足，备份没有完成。"_s;
     }

@@ -4,15 +4,19 @@
 #include "database.h"
 #include "databasefile.h"
 #include "dbinit.h"
+#include "failures.h"
 #include "internal.h"
+#include "schemacheck.h"
+#include "tempfiles.h"
 #include "transfer.h"
 #include "volumes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUuid>
+
+#include <sys/statvfs.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,6 +35,37 @@ struct Extracted {
     Manifest manifest;
     Checksums sums;
 };
+
+// What a manifest declares of the database must hang together before a byte is written: a page
+// size SQLite can have, a page count within SQLite's limit, the size their product.
+void checkDeclaredSizes(const Manifest &m)
+{
+    const bool pageSizeOk = m.pageSize >= 512 && m.pageSize <= 65536 && (m.pageSize & (m.pageSize - 1)) == 0;
+    constexpr qint64 kMaxPages = 4294967294; // SQLite's largest page number
+    if (!pageSizeOk || m.pageCount < 1 || m.pageCount > kMaxPages ||
+        m.databaseSize != m.pageSize * m.pageCount ||
+        (m.isIncremental() && (m.changedPages < 0 || m.changedPages > m.pageCount)))
+        throw BackupError(u"备份文件已损坏：说明中的数据库大小（%1 字节，%2 页，每页 %3 字节）自相矛盾。"_s
+                              .arg(m.databaseSize)
+                              .arg(m.pageCount)
+                              .arg(m.pageSize));
+}
+
+// The folder of the rebuilt database must hold `bytes` more (with a margin for the engine's
+// journal), or nothing is written there.
+void checkFreeSpace(const QString &folder, qint64 bytes)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return; // the writes themselves will say
+    const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    const qint64 needed = bytes + bytes / 20 + (8 << 20);
+    if (free < needed)
+        throw BackupError(u"临时文件夹 %1 的磁盘空间不够：还原要先在那里放一份 %2 MB 的数据库，只剩 %3 MB。"
+                          "请腾出空间，或者用环境变量 TMPDIR 指定一个空间够大的文件夹。"_s.arg(shown(folder))
+                              .arg((needed + (1 << 20) - 1) >> 20)
+                              .arg(free >> 20));
+}
 
 // Reads the data member of an archive: `member` gets the reader, the manifest, the checksum to feed
 // with every byte of the member, and a tick to call now and then for progress.
@@ -57,6 +92,7 @@ Extracted readArchive(const QString &path, const MemberFn &member, const StepFn 
         const QByteArray manifestBytes = archive.readAll(1 << 20);
         m = Manifest::fromJson(manifestBytes);
         haveManifest = true;
+        checkDeclaredSizes(m);
         volumes.expectVolumeSize(m.volumeSize);
         const qint64 expected = m.isIncremental() ? m.changedPages * (4 + m.pageSize) : m.databaseSize;
         if (!archive.next(name, size) || name != m.member || size != expected)
@@ -101,24 +137,33 @@ void readExactly(ArchiveReader &archive, char *data, qint64 size)
 // A full archive's database into the new file `target`.
 MemberFn writeDatabaseTo(const QString &target)
 {
-    return
-        [target](ArchiveReader &archive, const Manifest &, Checksum &sum, const std::function<void()> &tick) {
-            QFile out(target);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw BackupError(u"无法建立临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
-            std::vector<char> buffer(1 << 20);
-            while (true) {
-                const qint64 n = archive.read(buffer.data(), qint64(buffer.size()));
-                if (n == 0)
-                    break;
-                sum.add(buffer.data(), n);
-                if (out.write(buffer.data(), n) != n)
-                    throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
-                tick();
-            }
-            if (!out.flush())
+    return [target](ArchiveReader &archive, const Manifest &m, Checksum &sum,
+                    const std::function<void()> &tick) {
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw BackupError(u"无法建立临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        std::vector<char> buffer(1 << 20);
+        qint64 written = 0;
+        while (true) {
+            const qint64 n = archive.read(buffer.data(), qint64(buffer.size()));
+            if (n == 0)
+                break;
+            // Nothing past what the manifest declared, and a database from its first bytes on:
+            // a small archive of zeros declaring gigabytes is refused before it fills the disk.
+            if (written + n > m.databaseSize)
+                throw BackupError(u"备份文件已损坏：数据部分比说明的长。"_s);
+            if (written == 0 && sqlitePageSize(QByteArray::fromRawData(
+                                    buffer.data(), std::min<qint64>(n, 100))) != m.pageSize)
+                throw BackupError(u"备份文件已损坏：数据部分不是说明中的数据库。"_s);
+            written += n;
+            sum.add(buffer.data(), n);
+            if (out.write(buffer.data(), n) != n)
                 throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
-        };
+            tick();
+        }
+        if (!out.flush())
+            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+    };
 }
 
 // An incremental archive's pages onto the full archive's database in `target`.
@@ -197,6 +242,25 @@ QString findBase(const QString &incrementalPath, const Manifest &incremental, co
             incremental.baseArchive, shown(dir.absolutePath())));
 }
 
+// What a rebuilt database must be before it replaces anything: our tables, a version this program
+// knows, and nothing of someone else's in its schema.
+void checkArchivedSchema(const QString &restored)
+{
+    ScopedConnection c(u"restore"_s);
+    c.db = openDatabase(restored, c.name, OpenMode::Inspect);
+    const QString missing = missingSchema(c.db);
+    if (!missing.isEmpty())
+        throw BackupError(u"备份中的数据库%1，不是本系统的数据库。"_s.arg(missing));
+    const int version = schemaVersion(c.db);
+    if (version > kSchemaVersion)
+        throw BackupError(u"备份中的数据库由较新版本的本系统做成（结构版本 %1，本程序只认识到版本 %2），"
+                          "还原后本程序也打不开它。请改用新版本的程序还原。"_s.arg(version)
+                              .arg(kSchemaVersion));
+    const QStringList foreign = foreignSchemaObjects(c.db);
+    if (!foreign.isEmpty())
+        throw BackupError(u"备份中的"_s + foreignObjectsText(foreign) + u"。不能还原这个备份。"_s);
+}
+
 QString safetyArchivePath(const QString &archivePath)
 {
     const QDir dir = QFileInfo(archivePath).absoluteDir();
@@ -235,15 +299,31 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
     QString createdPath;
     try {
         const DatabaseUrl url = DatabaseUrl::parse(databaseUrl);
-        QTemporaryDir temp(QDir::tempPath() + u"/tavimor-restore-XXXXXX"_s);
+        removeStaleTempDirs();
+        PrivateTempDir temp(u"tavimor-restore-"_s);
         if (!temp.isValid())
             throw BackupError(u"无法建立临时目录：%1"_s.arg(temp.errorString()));
         const QString restored = temp.filePath(u"jiajiao.db"_s);
 
         // 1. The archive read whole and checked, rebuilt into a database file.
         const Manifest first = readManifest(archivePath);
+        checkDeclaredSizes(first);
         if (first.isIncremental()) {
             r.basePath = findBase(archivePath, first, options.basePath);
+            // Every page past the full backup's end differs from it, so it is among the changed
+            // pages: the incremental's database can be no larger than that.
+            const Manifest baseManifest = readManifest(r.basePath);
+            checkDeclaredSizes(baseManifest);
+            if (baseManifest.pageSize != first.pageSize ||
+                first.pageCount > baseManifest.pageCount + first.changedPages)
+                throw BackupError(
+                    u"%1：备份文件已损坏：说明中的数据库（%2 页）比完整备份 %3（%4 页）加上增量备份中的 "
+                    "%5 页还大。"_s.arg(shown(archivePath))
+                        .arg(first.pageCount)
+                        .arg(shown(r.basePath))
+                        .arg(baseManifest.pageCount)
+                        .arg(first.changedPages));
+            checkFreeSpace(temp.path(), std::max(baseManifest.databaseSize, first.databaseSize));
             const Extracted base =
                 readArchive(r.basePath, writeDatabaseTo(restored), reporter.stage(r.basePath, 0, 20));
             if (base.sums.database != first.baseChecksum || base.manifest.pageSize != first.pageSize)
@@ -258,6 +338,7 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
                     shown(r.basePath), shown(archivePath)));
             r.manifest = e.manifest;
         } else {
+            checkFreeSpace(temp.path(), first.databaseSize);
             const Extracted e =
                 readArchive(archivePath, writeDatabaseTo(restored), reporter.stage(archivePath, 0, 40));
             if (e.sums.database != e.sums.member)
@@ -266,13 +347,7 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
         }
         reporter.report(archivePath, 41);
         checkIntegrity(restored);
-        {
-            ScopedConnection c(u"restore"_s);
-            c.db = openTarget(restored, c.name, false);
-            const QString missing = missingSchema(c.db);
-            if (!missing.isEmpty())
-                throw BackupError(u"备份中的数据库%1，不是本系统的数据库。"_s.arg(missing));
-        }
+        checkArchivedSchema(restored);
         reporter.report(archivePath, 45);
 
         // 2. What the database holds now; a file that is not a database is refused here.
@@ -311,7 +386,8 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
             } catch (const Stopped &) {
                 throw;
             } catch (const DatabaseError &e) {
-                throw BackupError(u"无法先把现有的数据保存到 %1：%2"_s.arg(shown(safety), e.message()));
+                throw BackupError(
+                    u"无法先把现有的数据保存到 %1：%2"_s.arg(shown(safety), withReason(e.message())));
             }
             r.safetyArchive = safety;
         }
@@ -339,7 +415,7 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
         r.stopped = true;
         r.error = u"还原已停止，数据库没有改动。"_s;
     } catch (const DatabaseError &e) {
-        r.error = e.message();
+        r.error = withReason(e.message());
         if (!r.replaced)
             r.error += u"（数据库没有改动。）"_s;
     } catch (const std::bad_alloc &) {
@@ -367,9 +443,27 @@ void copyDatabase(const QString &fromUrl, const QString &toUrl, const ProgressFn
     const bool fileExisted = to.engine == Engine::PostgreSQL || QFileInfo::exists(to.path);
     try {
         ScopedConnection source(u"copy-from"_s);
-        source.db = openDatabase(fromUrl, source.name, OpenMode::Check);
+        try {
+            source.db = openDatabase(fromUrl, source.name, OpenMode::Check);
+        } catch (const DatabaseError &e) {
+            throw BackupError(u"源数据库出错：%1"_s.arg(withReason(e.message())));
+        }
+        const int version = schemaVersion(source.db);
+        if (version > kSchemaVersion)
+            throw BackupError(u"源数据库 %1 由较新版本的本系统使用过（结构版本 %2，本程序只认识到版本 %3），"
+                              "请改用新版本的程序复制。"_s.arg(from.display())
+                                  .arg(version)
+                                  .arg(kSchemaVersion));
+        const QStringList foreign = foreignSchemaObjects(source.db);
+        if (!foreign.isEmpty())
+            throw BackupError(
+                u"源数据库 %1 不能复制：%2。"_s.arg(from.display(), foreignObjectsText(foreign)));
         ScopedConnection target(u"copy-to"_s);
-        target.db = openTarget(toUrl, target.name, true);
+        try {
+            target.db = openTarget(toUrl, target.name, true);
+        } catch (const DatabaseError &e) {
+            throw BackupError(u"目标数据库出错：%1"_s.arg(withReason(e.message())));
+        }
         switch (holding(target.db)) {
         case Holding::Rows:
             throw BackupError(u"目标数据库 %1 不是空的，copy 不会改动它。"_s.arg(to.display()));

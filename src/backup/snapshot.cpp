@@ -38,9 +38,14 @@ SqliteFile::SqliteFile(const QString &path, Access access, const char *vfs) : m_
     case Access::ReadWrite:
         flags |= SQLITE_OPEN_READWRITE;
         break;
-    case Access::Create:
+    case Access::Create: {
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        // A new file is readable by its owner only (SQLite gives its journals the same mode).
+        QFile made(path);
+        made.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         break;
+    }
     }
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, vfs);
     if (rc != SQLITE_OK) {
@@ -73,7 +78,8 @@ void SqliteFile::exec(const char *sql)
 SqliteRead::SqliteRead(sqlite3 *db) : m_db(db)
 {
     char *error = nullptr;
-    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &error) !=
+        SQLITE_OK) {
         const QString m = QString::fromUtf8(error ? error : "");
         sqlite3_free(error);
         throw BackupError(u"无法读取数据库：%1"_s.arg(m));
@@ -85,8 +91,8 @@ SqliteRead::~SqliteRead()
     sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void copyAllPages(sqlite3 *dest, sqlite3 *source, int pagesPerStep, const std::function<void(int rc)> &afterStep,
-                  const StepFn &step)
+void copyAllPages(sqlite3 *dest, sqlite3 *source, int pagesPerStep,
+                  const std::function<void(int rc)> &afterStep, const StepFn &step)
 {
     sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source, "main");
     if (!backup)

@@ -4,6 +4,7 @@
 #include "database.h"
 #include "databasefile.h"
 #include "dbinit.h"
+#include "failures.h"
 #include "schema.h"
 #include "schemacheck.h"
 
@@ -65,6 +66,13 @@ private:
     QSqlDatabase m_db;
     bool m_open = true;
 };
+
+// A statement of a transfer that failed, with the side it failed on named: a copy reads one
+// database and writes another, and the user must know which of the two to look at.
+[[noreturn]] void failed(const QString &doing, const QSqlDatabase &db, const QSqlError &error)
+{
+    throw BackupError(failureText(doing, describeDatabase(db), engineText(error)));
+}
 
 // A target made by an older version gets our own tables first, inside the caller's transaction,
 // so that everything the source holds has a place.
@@ -234,7 +242,7 @@ void copyTables(const QSqlDatabase &from, const QSqlDatabase &to, const StepFn &
         };
         QSqlQuery full(to);
         if (!full.prepare(insertSql(batch)))
-            throw DatabaseError(full.lastError().text());
+            failed(u"写入目标数据库"_s, to, full.lastError());
 
         const QString select = u"SELECT "_s + quoted.join(u", "_s) + u" FROM "_s + q(t.name) + u" WHERE "_s +
                                q(kKey()) + u" > ? ORDER BY "_s + q(kKey()) + u" LIMIT "_s +
@@ -249,11 +257,11 @@ void copyTables(const QSqlDatabase &from, const QSqlDatabase &to, const StepFn &
                 QSqlQuery part(to);
                 QSqlQuery &ins = rows == batch ? full : part;
                 if (rows != batch && !ins.prepare(insertSql(rows)))
-                    throw DatabaseError(ins.lastError().text());
+                    failed(u"写入目标数据库"_s, to, ins.lastError());
                 for (int i = 0; i < rows * width; ++i)
                     ins.bindValue(i, pending.at(i));
                 if (!ins.exec())
-                    throw DatabaseError(u"无法写入数据表“%1”：%2"_s.arg(t.name, ins.lastError().text()));
+                    failed(u"把数据表“%1”写入目标数据库"_s.arg(t.name), to, ins.lastError());
                 pending.remove(0, rows * width);
                 pendingRows -= rows;
             }
@@ -263,10 +271,10 @@ void copyTables(const QSqlDatabase &from, const QSqlDatabase &to, const StepFn &
             page.setForwardOnly(true);
             page.setNumericalPrecisionPolicy(QSql::HighPrecision);
             if (!page.prepare(select))
-                throw DatabaseError(page.lastError().text());
+                failed(u"读取源数据库"_s, from, page.lastError());
             page.bindValue(0, lastKey);
             if (!page.exec())
-                throw DatabaseError(u"无法读取数据表“%1”：%2"_s.arg(t.name, page.lastError().text()));
+                failed(u"读取源数据库的数据表“%1”"_s.arg(t.name), from, page.lastError());
             int rows = 0;
             while (page.next()) {
                 ++rows;
@@ -279,6 +287,10 @@ void copyTables(const QSqlDatabase &from, const QSqlDatabase &to, const StepFn &
                 ++pendingRows;
                 flush(false);
             }
+            // A read that breaks off (the server went away in the middle of the rows) ends like
+            // the last page of a table: only its error tells the two apart.
+            if (page.lastError().isValid())
+                failed(u"读取源数据库的数据表“%1”"_s.arg(t.name), from, page.lastError());
             page.finish();
             done += rows;
             if (step)
@@ -305,13 +317,23 @@ void snapshotServer(const QSqlDatabase &source, const QString &target, const Ste
 void copyInto(const QSqlDatabase &source, const QSqlDatabase &target, const StepFn &step)
 {
     // Every table read in one transaction: one committed state of the source.
-    ReadTransaction read(source, isServer(source) ? u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s
-                                                  : u"BEGIN"_s);
-    Transaction write(target);
-    bringUpToDate(target);
-    copyTables(source, target, step);
-    write.commit();
-    read.commit();
+    try {
+        ReadTransaction read(source, isServer(source) ? u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s
+                                                      : u"BEGIN"_s);
+        Transaction write(target);
+        bringUpToDate(target);
+        copyTables(source, target, step);
+        // The read ends first: a source that broke off at the end must not leave a target committed.
+        read.commit();
+        write.commit();
+    } catch (const ConnectionLostError &e) {
+        // The data layer's sentence is for a desk that keeps what was typed; here the side that
+        // went away is what matters.
+        const bool sourceLost = isConnectionLost(source) || !isConnectionLost(target);
+        const QSqlDatabase &lost = sourceLost ? source : target;
+        throw BackupError(failureText(sourceLost ? u"读取源数据库"_s : u"写入目标数据库"_s,
+                                      describeDatabase(lost), engineInfo(e.message())));
+    }
 }
 
 void replaceServerContents(const QString &snapshot, const QSqlDatabase &target, const StepFn &step)

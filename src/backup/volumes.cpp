@@ -1,5 +1,7 @@
 #include "volumes.h"
 
+#include "tempfiles.h"
+
 #include "backuperror.h"
 
 #include <QDir>
@@ -138,6 +140,7 @@ VolumeWriter::VolumeWriter(const QString &archivePath, qint64 maxVolumeSize, Nex
     const QFileInfo dir(QFileInfo(archivePath).absolutePath());
     if (!dir.isDir())
         throw BackupError(u"备份路径 %1 不存在。"_s.arg(QDir::toNativeSeparators(dir.filePath())));
+    removeStaleVolumes(dir.filePath());
     beginVolume();
 }
 
@@ -174,10 +177,14 @@ void VolumeWriter::beginVolume()
     auto file = std::make_unique<QFile>();
     QString temp;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = finalPath + u".tmp-"_s + QString::number(QRandomGenerator::global()->generate(), 36);
+        temp = temporaryVolumeName(finalPath, QString::number(QRandomGenerator::global()->generate(), 36));
         file->setFileName(temp);
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Readable by its owner only from the start, and locked while this backup writes it.
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            lockOpenFile(file->handle());
             break;
+        }
         if (QFile::exists(temp))
             continue;
         throw BackupError(

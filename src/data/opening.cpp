@@ -23,9 +23,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor {
+namespace tavimor
+{
 
-namespace {
+namespace
+{
 
 [[noreturn]] void refuse(const QString &where, const QString &why)
 {
@@ -138,7 +140,7 @@ void checkSqliteWritable(const QString &path, const QString &where)
                 .arg(why));
 }
 
-// Tables, columns and version of a database that has just been opened.
+// Tables, columns, version and foreign schema objects of a database that has just been opened.
 void checkContents(const QSqlDatabase &db, const QString &where, OpenMode mode)
 {
     if (mode == OpenMode::Use || mode == OpenMode::Check) {
@@ -154,6 +156,14 @@ void checkContents(const QSqlDatabase &db, const QString &where, OpenMode mode)
                 list += u"；等共 %1 处"_s.arg(problems.size());
             refuse(where, u"%1。它不是本系统的数据库，或者被其他程序改动过；数据库没有被改动。"_s.arg(list));
         }
+    }
+    // Reading such a database is harmless; writing would run what someone planted in it.
+    if (mode == OpenMode::Use || mode == OpenMode::Replace) {
+        const QStringList foreign = foreignSchemaObjects(db);
+        if (!foreign.isEmpty())
+            refuse(where, foreignObjectsText(foreign) +
+                              u"。本系统不往这样的数据库里写入，请让管理员查明并删掉它们（tavimor-db verify "
+                              "会列出来）。数据库没有被改动。"_s);
     }
     if (mode == OpenMode::Use) {
         const int version = schemaVersion(db);

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace tavimor {
+namespace tavimor
+{
 
 // The version of our own additions to the fifteen tables (hidden tables and columns), recorded
 // in the database. Version 1 is the version record itself, version 2 the change history. A newer
@@ -32,6 +33,15 @@ QString createTableStatement(const QSqlDatabase &db, const TableDef &table, bool
 // and of our own tables that the recorded version has, one Chinese phrase per table
 // ("数据表“客户资料表”缺少列“顾问”"). Empty when nothing is. Only reads.
 QStringList schemaProblems(const QSqlDatabase &db);
+
+// The schema objects of the database that `tavimor-db init` and the upgrades of an older database
+// do not make, one Chinese phrase each ("触发器“x”（数据表“客户资料表”）"): triggers, views, rules,
+// functions, tables and indexes of someone else. A trigger planted there would run with every save
+// of the program, so a database holding any is not written to (see foreignObjectsText()). What init
+// makes is found by making it, once, in a database in memory. Empty when none. Only reads.
+QStringList foreignSchemaObjects(const QSqlDatabase &db);
+// The sentence that refuses such a database, naming at most a few of them.
+QString foreignObjectsText(const QStringList &objects);
 
 // The version recorded in the database: 0 for a database made before versions were recorded.
 int schemaVersion(const QSqlDatabase &db);

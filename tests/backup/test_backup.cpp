@@ -1,9 +1,11 @@
 // The backup archive component and the backup, restore and copy commands, on both engines.
+#include "archivestream.h"
 #include "backup.h"
 #include "backupjob.h"
 #include "database.h"
 #include "pagestream.h"
 #include "schema.h"
+#include "schemacheck.h"
 #include "snapshot.h"
 #include "testdb.h"
 #include "volumes.h"
@@ -17,8 +19,13 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
@@ -35,11 +42,11 @@ QString uniqueConnection()
 }
 
 // Runs `work` on a connection of its own that is closed afterwards.
-template <typename Work> void withDatabase(const QString &url, Work work)
+template <typename Work> void withDatabase(const QString &url, Work work, OpenMode mode = OpenMode::Use)
 {
     const QString conn = uniqueConnection();
     {
-        const QSqlDatabase db = openDatabase(url, conn);
+        const QSqlDatabase db = openDatabase(url, conn, mode);
         work(db);
     }
     closeDatabase(conn);
@@ -66,32 +73,38 @@ QString text(const QVariant &v)
 QStringList dump(const QString &url)
 {
     QStringList rows;
-    withDatabase(url, [&](const QSqlDatabase &db) {
-        for (const TableDef &t : schemaTables()) {
-            QStringList columns{u"tv_id"_s, u"tv_version"_s};
-            for (const QString &c : t.columnNames())
-                columns << SqlDialect::quote(c);
-            QSqlQuery q = execute(db, u"SELECT "_s + columns.join(u", "_s) + u" FROM "_s +
-                                          SqlDialect::quote(t.name) + u" ORDER BY tv_id"_s);
-            while (q.next()) {
-                QStringList values{q.value(0).toString(), q.value(1).toString()};
-                for (int c = 0; c < t.columns.size(); ++c)
-                    values << text(SqlDialect::fromStorage(t.columns.at(c).kind, q.value(c + 2)));
-                rows << t.name + u": "_s + values.join(u'|');
+    withDatabase(
+        url,
+        [&](const QSqlDatabase &db) {
+            for (const TableDef &t : schemaTables()) {
+                QStringList columns{u"tv_id"_s, u"tv_version"_s};
+                for (const QString &c : t.columnNames())
+                    columns << SqlDialect::quote(c);
+                QSqlQuery q = execute(db, u"SELECT "_s + columns.join(u", "_s) + u" FROM "_s +
+                                              SqlDialect::quote(t.name) + u" ORDER BY tv_id"_s);
+                while (q.next()) {
+                    QStringList values{q.value(0).toString(), q.value(1).toString()};
+                    for (int c = 0; c < t.columns.size(); ++c)
+                        values << text(SqlDialect::fromStorage(t.columns.at(c).kind, q.value(c + 2)));
+                    rows << t.name + u": "_s + values.join(u'|');
+                }
             }
-        }
-    });
+        },
+        OpenMode::Check);
     return rows;
 }
 
 QVariant scalar(const QString &url, const QString &sql, const QVariantList &values = {})
 {
     QVariant v;
-    withDatabase(url, [&](const QSqlDatabase &db) {
-        QSqlQuery q = execute(db, sql, values);
-        if (q.next())
-            v = q.value(0);
-    });
+    withDatabase(
+        url,
+        [&](const QSqlDatabase &db) {
+            QSqlQuery q = execute(db, sql, values);
+            if (q.next())
+                v = q.value(0);
+        },
+        OpenMode::Check);
     return v;
 }
 
@@ -230,6 +243,48 @@ int writerMain(const QString &url)
     }
 }
 
+// An archive written as the component writes one, with the manifest and data member a test chose
+// and checksums that fit them: only what the manifest declares lies.
+void writeArchive(const QString &path, const Manifest &m, qint64 memberSize,
+                  const std::function<void(ArchiveWriter &, Checksum &)> &member,
+                  const QString &databaseChecksum)
+{
+    VolumeWriter volumes(path, 0);
+    ArchiveWriter archive(volumes, 1, 0);
+    const QByteArray manifest = m.toJson();
+    archive.addMember(kManifestMember, manifest);
+    archive.beginMember(m.member, memberSize);
+    Checksum sum;
+    member(archive, sum);
+    archive.addMember(kChecksumsMember,
+                      Checksums{Checksum::of(manifest), sum.text(), databaseChecksum}.toJson());
+    archive.finish();
+    volumes.commit();
+}
+
+// The members of an archive by name.
+QHash<QString, QByteArray> membersOf(const QString &path)
+{
+    QHash<QString, QByteArray> members;
+    VolumeReader volumes(path);
+    ArchiveReader archive(volumes);
+    QString name;
+    qint64 size = 0;
+    while (archive.next(name, size))
+        members[name] = archive.readAll(1 << 30);
+    return members;
+}
+
+// The largest total size of the files under a folder, sampled.
+qint64 bytesUnder(const QString &dir)
+{
+    qint64 total = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        total += it.nextFileInfo().size();
+    return total;
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -261,6 +316,15 @@ private slots:
     void copyBetweenEngines_data();
     void copyBetweenEngines();
     void restoreTargets();
+    void foreignSchemaObjectsAreNeverWritten_data();
+    void foreignSchemaObjectsAreNeverWritten();
+    void archiveOfANewerVersionIsRefused_data();
+    void archiveOfANewerVersionIsRefused();
+    void copyCommitsOnlyAWholeRead_data();
+    void declaredSizesAreCheckedBeforeWriting_data();
+    void temporaryCopiesArePrivateAndLeftOnesRemoved();
+    void declaredSizesAreCheckedBeforeWriting();
+    void copyCommitsOnlyAWholeRead();
     void jobRunsOffTheCallingThread();
     void commandLine_data();
     void commandLine();
@@ -388,7 +452,8 @@ void TestBackup::streamedPagesAreTheCopysPages()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"jiajiao.db"_s);
     SqliteFile writer(path, SqliteFile::Access::Create);
-    writer.exec(u"PRAGMA page_size=%1; PRAGMA journal_mode=%2;"_s.arg(pageSize).arg(wal ? u"WAL"_s : u"DELETE"_s)
+    writer.exec(u"PRAGMA page_size=%1; PRAGMA journal_mode=%2;"_s.arg(pageSize)
+                    .arg(wal ? u"WAL"_s : u"DELETE"_s)
                     .toLatin1()
                     .constData());
     writer.exec("PRAGMA wal_autocheckpoint=0;"
@@ -424,7 +489,8 @@ void TestBackup::streamedPagesAreTheCopysPages()
                 if (writeWhileStreaming && !wrote) {
                     doneAtWrite = done;
                     totalAtWrite = total;
-                    writer.exec("CREATE TABLE v(d); INSERT INTO v SELECT b FROM t; DELETE FROM t WHERE a % 2 = 0;");
+                    writer.exec(
+                        "CREATE TABLE v(d); INSERT INTO v SELECT b FROM t; DELETE FROM t WHERE a % 2 = 0;");
                     wrote = true;
                 }
             });
@@ -464,21 +530,25 @@ void TestBackup::pageSinkRefusesWhatIsNotTheCopy_data()
     // Pages written in this order; 0 reads page 2 back, -1 writes half a page.
     QTest::addColumn<QList<qint64>>("writes");
     QTest::addColumn<int>("changedByte"); // of the first page the commit writes; -1 none
-    QTest::addColumn<QString>("refusal");  // empty: every page handed on
+    QTest::addColumn<QString>("refusal"); // empty: every page handed on
     const QList<qint64> inTurn{2, 3, 4, 5, 1};
     QTest::newRow("in turn, first page at the commit") << 512 << qint64(5) << inTurn << -1 << QString();
     for (int byte : {24, 27, 40, 43, 92, 99})
-        QTest::newRow(qPrintable(u"commit sets byte %1"_s.arg(byte))) << 512 << qint64(5) << inTurn << byte << QString();
+        QTest::newRow(qPrintable(u"commit sets byte %1"_s.arg(byte)))
+            << 512 << qint64(5) << inTurn << byte << QString();
     for (int byte : {0, 23, 28, 39, 44, 91, 100, 511})
         QTest::newRow(qPrintable(u"first page differs at byte %1"_s.arg(byte)))
             << 512 << qint64(5) << inTurn << byte << u"第一页与读到的不同"_s;
     QTest::newRow("out of turn") << 512 << qint64(5) << QList<qint64>{3, 2, 4, 5, 1} << -1 << u"没有按次序"_s;
-    QTest::newRow("written twice") << 512 << qint64(5) << QList<qint64>{2, 3, 3, 4, 5, 1} << -1 << u"没有按次序"_s;
+    QTest::newRow("written twice") << 512 << qint64(5) << QList<qint64>{2, 3, 3, 4, 5, 1} << -1
+                                   << u"没有按次序"_s;
     QTest::newRow("one missing") << 512 << qint64(5) << QList<qint64>{2, 3, 5, 1} << -1 << u"没有按次序"_s;
-    QTest::newRow("past the count") << 512 << qint64(5) << QList<qint64>{2, 3, 4, 5, 6, 1} << -1 << u"没有按次序"_s;
+    QTest::newRow("past the count") << 512 << qint64(5) << QList<qint64>{2, 3, 4, 5, 6, 1} << -1
+                                    << u"没有按次序"_s;
     QTest::newRow("too few") << 512 << qint64(5) << QList<qint64>{2, 3, 4, 1} << -1 << u"页数不对"_s;
     QTest::newRow("read back") << 512 << qint64(5) << QList<qint64>{2, 3, 0, 4, 5, 1} << -1 << u"被读回"_s;
-    QTest::newRow("half a page") << 512 << qint64(5) << QList<qint64>{2, -1, 3, 4, 5, 1} << -1 << u"不是整页"_s;
+    QTest::newRow("half a page") << 512 << qint64(5) << QList<qint64>{2, -1, 3, 4, 5, 1} << -1
+                                 << u"不是整页"_s;
     // The page of the lock bytes at 1 GB (page 16385 of 64 KiB pages) is never written.
     QList<qint64> overLockPage;
     for (qint64 p = 2; p <= 16390; ++p)
@@ -487,7 +557,8 @@ void TestBackup::pageSinkRefusesWhatIsNotTheCopy_data()
     overLockPage << 1;
     QTest::newRow("over the lock-byte page") << 65536 << qint64(16390) << overLockPage << -1 << QString();
     overLockPage.removeOne(16386);
-    QTest::newRow("a gap after the lock-byte page") << 65536 << qint64(16390) << overLockPage << -1 << u"没有按次序"_s;
+    QTest::newRow("a gap after the lock-byte page")
+        << 65536 << qint64(16390) << overLockPage << -1 << u"没有按次序"_s;
 }
 
 void TestBackup::pageSinkRefusesWhatIsNotTheCopy()
@@ -512,7 +583,8 @@ void TestBackup::pageSinkRefusesWhatIsNotTheCopy()
         QByteArray page = pageOf(std::max<qint64>(p, 1));
         if (p == 1 && changedByte >= 0)
             page[changedByte] = char(page[changedByte] ^ 0x20);
-        allWritten &= sink.write(page.constData(), p < 0 ? pageSize / 2 : pageSize, (std::max<qint64>(p, 1) - 1) * pageSize);
+        allWritten &= sink.write(page.constData(), p < 0 ? pageSize / 2 : pageSize,
+                                 (std::max<qint64>(p, 1) - 1) * pageSize);
     }
     QString why;
     try {
@@ -1085,6 +1157,402 @@ void TestBackup::restoreTargets()
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(QFileInfo::exists(r.safetyArchive));
     QCOMPARE(dump(broken), dump(source.url()));
+}
+
+// ------------------------------------------------------------------------- foreign schema objects
+
+void TestBackup::foreignSchemaObjectsAreNeverWritten_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QStringList>("plant");
+    QTest::addColumn<QString>("named");
+    const QString trigger = u"AFTER INSERT ON \"客户资料表\" BEGIN DELETE FROM \"授课记录\"; "
+                            u"UPDATE \"用户\" SET \"密码\"='x'; END"_s;
+    QTest::newRow("sqlite trigger") << int(DbEngine::SQLite)
+                                    << QStringList{u"CREATE TRIGGER planted "_s + trigger}
+                                    << u"触发器“planted”"_s;
+    QTest::newRow("sqlite view") << int(DbEngine::SQLite)
+                                 << QStringList{u"CREATE VIEW planted AS SELECT * FROM \"用户\""_s}
+                                 << u"视图“planted”"_s;
+    QTest::newRow("sqlite index") << int(DbEngine::SQLite)
+                                  << QStringList{u"CREATE INDEX planted ON \"员工表\" (\"手机\")"_s}
+                                  << u"索引“planted”"_s;
+    QTest::newRow("sqlite table")
+        << int(DbEngine::SQLite)
+        << QStringList{u"CREATE TABLE planted (a INTEGER PRIMARY KEY, b TEXT UNIQUE)"_s}
+        << u"数据表“planted”"_s;
+    if (TestDatabase::engines().size() < 2)
+        return;
+    const QString function = u"CREATE FUNCTION wipe() RETURNS trigger AS $$ BEGIN DELETE FROM \"授课记录\"; "
+                             u"UPDATE \"用户\" SET \"密码\" = 'x'; RETURN NULL; END $$ LANGUAGE plpgsql"_s;
+    QTest::newRow("postgresql trigger")
+        << int(DbEngine::PostgreSQL)
+        << QStringList{function, u"CREATE TRIGGER planted AFTER INSERT ON \"客户资料表\" FOR EACH ROW "
+                                 u"EXECUTE FUNCTION wipe()"_s}
+        << u"触发器“planted”"_s;
+    QTest::newRow("postgresql rule")
+        << int(DbEngine::PostgreSQL)
+        << QStringList{u"CREATE RULE planted AS ON INSERT TO \"客户资料表\" DO ALSO DELETE FROM \"授课记录\""_s}
+        << u"规则“planted”"_s;
+    QTest::newRow("postgresql view") << int(DbEngine::PostgreSQL)
+                                     << QStringList{u"CREATE VIEW planted AS SELECT * FROM \"用户\""_s}
+                                     << u"视图“planted”"_s;
+    QTest::newRow("postgresql index")
+        << int(DbEngine::PostgreSQL) << QStringList{u"CREATE INDEX planted ON \"员工表\" (\"手机\")"_s}
+        << u"索引“planted”"_s;
+    QTest::newRow("postgresql table")
+        << int(DbEngine::PostgreSQL) << QStringList{u"CREATE TABLE planted (a SERIAL PRIMARY KEY)"_s}
+        << u"数据表“planted”"_s;
+}
+
+// A database holding a trigger, view, rule, index or table that init does not make is read, but
+// nothing writes to it, and neither restore nor copy carries it anywhere.
+void TestBackup::foreignSchemaObjectsAreNeverWritten()
+{
+    QFETCH(int, engine);
+    QFETCH(QStringList, plant);
+    QFETCH(QString, named);
+    const bool sqlite = DbEngine(engine) == DbEngine::SQLite;
+    TestDatabase db{DbEngine(engine)};
+    fill(db.url(), 30, 1);
+    QTemporaryDir dir;
+    const QString good = dir.filePath(u"good.bck"_s);
+    QVERIFY(backupDatabase(db.url(), good, settings(Level::Fastest)).ok);
+    for (const QString &sql : std::as_const(plant))
+        db.exec(sql);
+    const QStringList before = dump(db.url());
+    const auto records = [&] { return scalar(db.url(), u"SELECT count(*) FROM \"授课记录\""_s).toInt(); };
+    QVERIFY(records() > 0);
+
+    // Opened for writing: refused, naming it. Read: allowed.
+    for (OpenMode mode : {OpenMode::Use, OpenMode::Replace}) {
+        const QString conn = uniqueConnection();
+        try {
+            openDatabase(db.url(), conn, mode);
+            QFAIL("opened for writing");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(named) && e.message().contains(u"不会建立"_s),
+                     qPrintable(e.message()));
+        }
+        closeDatabase(conn);
+    }
+    {
+        const QString conn = uniqueConnection();
+        QVERIFY(openDatabase(db.url(), conn, OpenMode::Check).isOpen());
+        closeDatabase(conn);
+    }
+    const Run verify = runProgram(tool(), {u"verify"_s, u"--database"_s, db.url()});
+    QCOMPARE(verify.exitCode, 1);
+    QVERIFY2(verify.out.contains(u"FAIL  本系统以外的数据库对象"_s) && verify.out.contains(named),
+             qPrintable(verify.out));
+
+    // Copied from: refused, no target made.
+    const QString copyTarget = dir.filePath(u"copy.db"_s);
+    const Run copy = runProgram(tool(), {u"copy"_s, u"--from"_s, db.url(), u"--to"_s, copyTarget});
+    QCOMPARE(copy.exitCode, 1);
+    QVERIFY2(copy.err.contains(named) && copy.err.contains(u"源数据库"_s), qPrintable(copy.err));
+    QVERIFY(!QFileInfo::exists(copyTarget));
+
+    // Restored into: refused on a server (whose rows a restore replaces row by row, under the
+    // planted trigger); a SQLite file is replaced whole, planted objects and all.
+    const RestoreResult into = restoreDatabase(db.url(), good);
+    if (sqlite) {
+        QVERIFY2(into.ok, qPrintable(into.error));
+        QCOMPARE(scalar(db.url(), u"SELECT count(*) FROM sqlite_master WHERE name = 'planted'"_s).toInt(), 0);
+        for (const QString &sql : std::as_const(plant))
+            db.exec(sql);
+    } else {
+        QVERIFY(!into.ok && !into.replaced);
+        QVERIFY2(into.error.contains(named) && into.error.contains(u"数据库没有改动"_s),
+                 qPrintable(into.error));
+    }
+    QCOMPARE(dump(db.url()), before);
+
+    // An archive of it: its restore is refused before anything is replaced.
+    if (sqlite) {
+        const QString planted = dir.filePath(u"planted.bck"_s);
+        const BackupResult b = backupDatabase(db.url(), planted, settings(Level::Fastest));
+        QVERIFY2(b.ok, qPrintable(b.error));
+        for (DbEngine to : TestDatabase::engines()) {
+            TestDatabase target{to};
+            fill(target.url(), 5, 2);
+            const QStringList targetBefore = dump(target.url());
+            const RestoreResult r = restoreDatabase(target.url(), planted);
+            QVERIFY(!r.ok && !r.replaced && r.safetyArchive.isEmpty());
+            QVERIFY2(r.error.contains(named) && r.error.contains(u"备份中的"_s), qPrintable(r.error));
+            QCOMPARE(dump(target.url()), targetBefore);
+            const Run cli = runProgram(tool(), {u"restore"_s, planted, u"--database"_s, target.url()});
+            QCOMPARE(cli.exitCode, 1);
+            QVERIFY2(cli.err.contains(named), qPrintable(cli.err));
+            QCOMPARE(dump(target.url()), targetBefore);
+        }
+    }
+    QVERIFY(records() > 0);
+}
+
+// ------------------------------------------------------------------------- newer versions
+
+void TestBackup::archiveOfANewerVersionIsRefused_data()
+{
+    QTest::addColumn<int>("to");
+    for (DbEngine e : TestDatabase::engines())
+        QTest::newRow(qPrintable(TestDatabase::engineName(e))) << int(e);
+}
+
+void TestBackup::archiveOfANewerVersionIsRefused()
+{
+    QFETCH(int, to);
+    TestDatabase newer;
+    fill(newer.url(), 20, 1);
+    newer.exec(u"UPDATE tv_schema SET version = ?"_s, {kSchemaVersion + 1});
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(u"newer.bck"_s);
+    const BackupResult b = backupDatabase(newer.url(), archive, settings(Level::Fastest));
+    QVERIFY2(b.ok, qPrintable(b.error));
+
+    TestDatabase target{DbEngine(to)};
+    fill(target.url(), 5, 2);
+    const QStringList before = dump(target.url());
+    const RestoreResult r = restoreDatabase(target.url(), archive);
+    QVERIFY(!r.ok && !r.replaced && r.safetyArchive.isEmpty());
+    QVERIFY2(r.error.contains(u"较新版本"_s) && r.error.contains(u"数据库没有改动"_s), qPrintable(r.error));
+    QCOMPARE(dump(target.url()), before);
+    QCOMPARE(filesIn(dir.path()), QStringList{u"newer.bck"_s});
+}
+
+// ------------------------------------------------------------------------- a source that breaks off
+
+void TestBackup::copyCommitsOnlyAWholeRead_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    // SQLite: a page of the source that cannot be read, in the middle of a table's rows.
+    // PostgreSQL: the source's server connection ended from outside in the middle of the copy.
+    for (DbEngine to : TestDatabase::engines())
+        QTest::newRow(qPrintable(u"sqlite to "_s + TestDatabase::engineName(to)))
+            << int(DbEngine::SQLite) << int(to);
+    if (TestDatabase::engines().size() > 1)
+        QTest::newRow("postgresql to sqlite") << int(DbEngine::PostgreSQL) << int(DbEngine::SQLite);
+}
+
+void TestBackup::copyCommitsOnlyAWholeRead()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    TestDatabase source{DbEngine(from)};
+    fill(source.url(), 5000, 1);
+    ProgressFn progress;
+    bool ended = false;
+    if (DbEngine(from) == DbEngine::SQLite) {
+        // A long value of a row past the first 2,000 lies in overflow pages; one of them is made to
+        // point past the file's end. Counting the rows does not read it, copying them does.
+        const QString marker = u"MARK-OVERFLOW-MARK"_s;
+        source.exec(u"UPDATE \"客户资料表\" SET \"客户服务记录\" = ? WHERE tv_id = 3100"_s,
+                    {QVariant(QString(6000, u'a') + marker + QString(20000, u'b'))});
+        QByteArray bytes = readFile(source.url());
+        QVERIFY(!QFileInfo::exists(source.url() + u"-wal"_s) ||
+                QFileInfo(source.url() + u"-wal"_s).size() == 0);
+        const qint64 pageSize = sqlitePageSize(bytes.left(100));
+        const qsizetype at = bytes.indexOf(marker.toUtf8());
+        QVERIFY(pageSize > 0 && at > 0);
+        const qsizetype page = at / pageSize * pageSize;
+        bytes[page] = char(0x7f);
+        writeFile(source.url(), bytes);
+    } else {
+        progress = [&](const QString &, int percent, bool &) {
+            if (percent >= 20 && !ended) {
+                ended = true;
+                source.exec(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                            "WHERE datname = current_database() AND pid <> pg_backend_pid()"_s);
+            }
+        };
+    }
+    TestDatabase target{DbEngine(to), TestDatabase::Content::TablesOnly};
+    const QByteArray before = target.checksum();
+    try {
+        copyDatabase(source.url(), target.url(), progress);
+        QFAIL("copied");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(u"源数据库"_s) && !e.message().contains(u"目标数据库"_s) &&
+                     !e.message().contains(u"没有丢失"_s),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(scalar(target.url(), u"SELECT count(*) FROM \"客户资料表\""_s).toInt(), 0);
+    QCOMPARE(target.checksum(), before);
+}
+
+// ------------------------------------------------------------------------- declared sizes
+
+void TestBackup::declaredSizesAreCheckedBeforeWriting_data()
+{
+    QTest::addColumn<QString>("lie");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("zeros declared as 256 MB") << u"zeros"_s << u"不是说明中的数据库"_s;
+    QTest::newRow("incremental larger than base and changes") << u"pages"_s << u"比完整备份"_s;
+}
+
+// A small archive declaring a huge database is refused before the temporary folder fills up.
+void TestBackup::declaredSizesAreCheckedBeforeWriting()
+{
+    QFETCH(QString, lie);
+    QFETCH(QString, said);
+    TestDatabase source, target;
+    fill(source.url(), 200, 1);
+    fill(target.url(), 5, 2);
+    QTemporaryDir dir, tmp;
+    const QString full = dir.filePath(u"full.bck"_s), inc = dir.filePath(u"inc.bck"_s),
+                  forged = dir.filePath(u"forged.bck"_s);
+    QVERIFY(backupDatabase(source.url(), full, settings(Level::Fastest)).ok);
+    change(source.url(), 2);
+    QVERIFY(backupDatabase(source.url(), inc, settings(Level::Fastest, Mode::Incremental)).mode ==
+            Mode::Incremental);
+
+    if (lie == u"zeros"_s) {
+        Manifest m = readManifest(full);
+        m.pageSize = 4096;
+        m.pageCount = 65536;
+        m.databaseSize = m.pageSize * m.pageCount;
+        QByteArray zeros(1 << 20, '\0');
+        Checksum all;
+        for (qint64 i = 0; i < m.databaseSize; i += zeros.size())
+            all.add(zeros.constData(), zeros.size());
+        writeArchive(
+            forged, m, m.databaseSize,
+            [&](ArchiveWriter &a, Checksum &sum) {
+                for (qint64 i = 0; i < m.databaseSize; i += zeros.size()) {
+                    sum.add(zeros.constData(), zeros.size());
+                    a.write(zeros.constData(), zeros.size());
+                }
+            },
+            all.text());
+        QVERIFY(QFileInfo(forged).size() < 1 << 20);
+    } else {
+        const QHash<QString, QByteArray> members = membersOf(inc);
+        Manifest m = Manifest::fromJson(members.value(kManifestMember));
+        const Checksums sums = Checksums::fromJson(members.value(kChecksumsMember));
+        m.pageCount += readManifest(full).pageCount + 100000;
+        m.databaseSize = m.pageSize * m.pageCount;
+        const QByteArray data = members.value(m.member);
+        writeArchive(
+            forged, m, data.size(),
+            [&](ArchiveWriter &a, Checksum &sum) {
+                sum.add(data.constData(), data.size());
+                a.write(data.constData(), data.size());
+            },
+            sums.database);
+    }
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qint64 most = 0;
+    const RestoreResult r =
+        restoreDatabase(target.url(), forged, {lie == u"pages"_s ? full : QString()},
+                        [&](const QString &, int, bool &) { most = std::max(most, bytesUnder(tmp.path())); });
+    most = std::max(most, bytesUnder(tmp.path()));
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
+    QVERIFY(!r.ok && !r.replaced);
+    QVERIFY2(r.error.contains(said) && r.error.contains(u"数据库没有改动"_s), qPrintable(r.error));
+    QVERIFY2(most < 8 << 20, qPrintable(QString::number(most)));
+}
+
+// ------------------------------------------------------------------------- temporary copies
+
+// What a killed backup or restore left in $TMPDIR and beside the archive is removed by the next
+// one; what a living one holds is not; what they make is readable by their owner only.
+void TestBackup::temporaryCopiesArePrivateAndLeftOnesRemoved()
+{
+    TestDatabase db;
+    fill(db.url(), 300, 1);
+    QTemporaryDir tmp, dir;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const auto restoreTmpdir = qScopeGuard([&] {
+        if (tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdir);
+    });
+
+    // Left by processes that are gone: folders in $TMPDIR, a volume beside the archive.
+    const QString left = tmp.filePath(u"tavimor-backup-999999-AbC123"_s);
+    QVERIFY(QDir().mkpath(left));
+    writeFile(left + u"/.owner-lock"_s, {});
+    writeFile(left + u"/jiajiao.db"_s, "clear text");
+    const QString leftRestore = tmp.filePath(u"tavimor-restore-999998-xYz789"_s);
+    QVERIFY(QDir().mkpath(leftRestore));
+    writeFile(leftRestore + u"/jiajiao.db"_s, "clear text");
+    const QString leftVolume = dir.filePath(u"a.bck.tmp-999997-k3j2"_s);
+    writeFile(leftVolume, "half an archive");
+
+    // A living owner in another process, holding its folder's lock.
+    QProcess living;
+    const QString livingDir = tmp.filePath(u"tavimor-backup-%1-LiVe01"_s);
+    living.start(u"sh"_s, {u"-c"_s,
+                           u"d=\"$1$$-LiVe01\"; mkdir \"$d\"; exec 9> \"$d/.owner-lock\"; flock 9; "
+                           u"exec sleep 60"_s,
+                           u"sh"_s, tmp.filePath(u"tavimor-backup-"_s)});
+    QVERIFY(living.waitForStarted());
+    const QString livingPath = livingDir.arg(living.processId());
+    QTRY_VERIFY(QFileInfo::exists(livingPath + u"/.owner-lock"_s));
+    QTest::qWait(300); // the lock taken
+
+    // A living owner in another thread of this process, holding its folder's lock.
+    const QString threadDir =
+        tmp.filePath(u"tavimor-restore-%1-ThReAd"_s.arg(QCoreApplication::applicationPid()));
+    QVERIFY(QDir().mkpath(threadDir));
+    std::atomic<bool> release{false}, locked{false};
+    std::thread owner([&] {
+        const int fd =
+            ::open(QFile::encodeName(threadDir + u"/.owner-lock"_s).constData(), O_RDWR | O_CREAT, 0600);
+        locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        while (!release)
+            QThread::msleep(10);
+        ::close(fd);
+    });
+    QTRY_VERIFY(locked.load());
+
+    // An incremental backup goes through a copy in $TMPDIR: its folder and file, seen meanwhile.
+    QVERIFY(backupDatabase(db.url(), dir.filePath(u"full.bck"_s), settings(Level::Fastest)).ok);
+    change(db.url(), 2);
+    QStringList modes;
+    const BackupResult b = backupDatabase(
+        db.url(), dir.filePath(u"inc.bck"_s), settings(Level::Fastest, Mode::Incremental),
+        [&](const QString &, int, bool &) {
+            QDirIterator it(tmp.path(), {u"jiajiao.db"_s}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString f = it.next();
+                if (!f.startsWith(threadDir) && !f.startsWith(left) && !f.startsWith(leftRestore))
+                    modes << u"%1 %2"_s.arg(int(modeOf(QFileInfo(f).absolutePath()))).arg(int(modeOf(f)));
+            }
+        });
+    QVERIFY2(b.ok && b.mode == Mode::Incremental, qPrintable(b.error));
+    QVERIFY(!modes.isEmpty());
+    const QString privateModes = u"%1 %2"_s.arg(int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+                                     .arg(int(QFile::ReadOwner | QFile::WriteOwner));
+    for (const QString &m : std::as_const(modes))
+        QCOMPARE(m, privateModes);
+
+    QVERIFY(!QFileInfo::exists(left));
+    QVERIFY(!QFileInfo::exists(leftRestore));
+    QVERIFY(!QFileInfo::exists(leftVolume));
+    QVERIFY(QFileInfo::exists(livingPath));
+    QVERIFY(QFileInfo::exists(threadDir));
+
+    // The restore's copy too; and once the owners are gone, their folders go with the next one.
+    release = true;
+    owner.join();
+    QVERIFY(QDir(threadDir).removeRecursively()); // its owner's to remove, and this process lives on
+    living.kill();
+    living.waitForFinished();
+    TestDatabase target{DbEngine::SQLite, TestDatabase::Content::Nothing};
+    const RestoreResult r = restoreDatabase(target.url(), dir.filePath(u"inc.bck"_s));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(!QFileInfo::exists(livingPath));
+    QCOMPARE(
+        QDir(tmp.path()).entryList({u"tavimor-*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
 }
 
 // ------------------------------------------------------------------------- the job

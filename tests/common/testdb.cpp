@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
@@ -16,7 +17,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::test {
+namespace tavimor::test
+{
 
 static QString uniqueConnection()
 {
@@ -199,11 +201,37 @@ QList<TestDatabase::Engine> TestDatabase::engines()
     return e;
 }
 
+// The database opened as it is: none of the opening's checks, so that a test may also plant in it
+// what the program refuses to write to (a trigger of someone else's).
+static QSqlDatabase openAsItIs(const QString &urlText, const QString &conn)
+{
+    const DatabaseUrl url = DatabaseUrl::parse(urlText);
+    QSqlDatabase db;
+    if (url.engine == tavimor::Engine::SQLite) {
+        db = QSqlDatabase::addDatabase(u"QSQLITE"_s, conn);
+        db.setDatabaseName(url.path);
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
+    } else {
+        db = QSqlDatabase::addDatabase(u"QPSQL"_s, conn);
+        db.setHostName(url.host);
+        db.setPort(url.port);
+        db.setUserName(url.user);
+        db.setPassword(url.password);
+        db.setDatabaseName(url.dbname);
+        db.setConnectOptions(url.options.join(u';'));
+    }
+    if (!db.open())
+        throw DatabaseError(engineText(db.lastError()));
+    if (url.engine == tavimor::Engine::PostgreSQL)
+        execute(db, u"SET client_min_messages TO WARNING"_s);
+    return db;
+}
+
 void TestDatabase::exec(const QString &sql, const QVariantList &values) const
 {
     const QString conn = uniqueConnection();
     {
-        execute(openDatabase(m_url, conn, OpenMode::Replace), sql, values);
+        execute(openAsItIs(m_url, conn), sql, values);
     }
     closeDatabase(conn);
 }
@@ -213,7 +241,7 @@ QVariant TestDatabase::scalar(const QString &sql, const QVariantList &values) co
     const QString conn = uniqueConnection();
     QVariant v;
     {
-        QSqlQuery q = execute(openDatabase(m_url, conn, OpenMode::Replace), sql, values);
+        QSqlQuery q = execute(openAsItIs(m_url, conn), sql, values);
         if (q.next())
             v = q.value(0);
     }
@@ -225,7 +253,7 @@ void TestDatabase::insert(const QString &table, const QList<QVariantMap> &rows) 
 {
     const QString conn = uniqueConnection();
     {
-        const QSqlDatabase db = openDatabase(m_url, conn, OpenMode::Replace);
+        const QSqlDatabase db = openAsItIs(m_url, conn);
         Transaction transaction(db);
         for (const QVariantMap &row : rows) {
             QStringList columns, marks;
@@ -234,8 +262,8 @@ void TestDatabase::insert(const QString &table, const QList<QVariantMap> &rows) 
                 marks << u"?"_s;
             }
             execute(db,
-                    u"INSERT INTO "_s + SqlDialect::quote(table) + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s +
-                        marks.join(u", "_s) + u")"_s,
+                    u"INSERT INTO "_s + SqlDialect::quote(table) + u" ("_s + columns.join(u", "_s) +
+                        u") VALUES ("_s + marks.join(u", "_s) + u")"_s,
                     row.values());
         }
         transaction.commit();

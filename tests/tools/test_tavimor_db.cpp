@@ -418,7 +418,7 @@ void TestTavimorDb::verifyPasses()
     const Result r = run({u"verify"_s, u"--database"_s, db.url()});
     QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     QVERIFY(!r.out.contains(u"FAIL"_s));
-    QCOMPARE(r.out.count(QRegularExpression(u"^OK  "_s, QRegularExpression::MultilineOption)), 12);
+    QCOMPARE(r.out.count(QRegularExpression(u"^OK  "_s, QRegularExpression::MultilineOption)), 13); // the opening and twelve checks
 }
 
 void TestTavimorDb::verifyDetectsBrokenInvariant_data()

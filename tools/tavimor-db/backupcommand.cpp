@@ -3,6 +3,7 @@
 #include "backup.h"
 #include "commands.h"
 #include "database.h"
+#include "failures.h"
 #include "volumes.h"
 
 #include <QDir>
@@ -139,7 +140,7 @@ int runCopy(const Options &options)
         copyDatabase(from, to, terminalProgress(u"正在复制"_s));
     } catch (const DatabaseError &e) {
         endProgressLine();
-        err() << u"数据库复制失败：%1\n"_s.arg(e.message()) << Qt::flush;
+        err() << u"数据库复制失败：%1\n"_s.arg(withReason(e.message())) << Qt::flush;
         return Failure;
     }
     out() << u"已把数据库 %1 复制到 %2。\n"_s.arg(DatabaseUrl::parse(from).display(),

@@ -11,9 +11,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::cli {
+namespace tavimor::cli
+{
 
-namespace {
+namespace
+{
 
 QString q(const QString &identifier)
 {
@@ -115,8 +117,9 @@ CheckResult checkCounterCoversNumbers(const QSqlDatabase &db, const QString &key
 {
     // One statement, so that both are read from one state of the database: a demo committing in
     // between must not make the counter look behind its own numbers.
-    QSqlQuery both = execute(db, u"SELECT (SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = ? LIMIT 1), ("_s +
-                                     decimalNumbers(SqlDialect::of(db), table) + u")"_s,
+    QSqlQuery both = execute(db,
+                             u"SELECT (SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = ? LIMIT 1), ("_s +
+                                 decimalNumbers(SqlDialect::of(db), table) + u")"_s,
                              {key});
     both.next();
     const QVariant counter = both.value(0);
@@ -232,10 +235,21 @@ CheckResult checkIntegrity(const QSqlDatabase &db)
 
 } // namespace
 
+// Triggers, views, indexes, tables and the like that init does not make: the program refuses to
+// write to such a database, so they are named here for whoever has to remove them.
+CheckResult checkForeignObjects(const QSqlDatabase &db)
+{
+    const QStringList foreign = foreignSchemaObjects(db);
+    if (!foreign.isEmpty())
+        return {false, foreign.join(u"、"_s) + u"（本系统不会建立它们，也不往有它们的数据库里写入）"_s};
+    return {true, QString()};
+}
+
 QList<DatabaseCheck> databaseChecks()
 {
     return {
         {u"数据表"_s, checkTables},
+        {u"本系统以外的数据库对象"_s, checkForeignObjects},
         {u"计数器 S"_s, [](const QSqlDatabase &db) { return checkCounter(db, u"S"_s); }},
         {u"计数器 T"_s, [](const QSqlDatabase &db) { return checkCounter(db, u"T"_s); }},
         {u"公司信息"_s, checkCompany},

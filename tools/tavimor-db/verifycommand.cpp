@@ -9,9 +9,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace tavimor::cli {
+namespace tavimor::cli
+{
 
-namespace {
+namespace
+{
 
 int runVerify(const Options &options)
 {
@@ -58,7 +60,8 @@ const Command &verifyCommand()
 {
     static const Command command{
         {u"verify"_s,
-         u"检查数据库，不作任何改动。\n\n检查 15 张数据表和它们的列，计数器 S 和 "
+         u"检查数据库，不作任何改动。\n\n检查 15 "
+         u"张数据表和它们的列，本系统不会建立的触发器、视图、索引等，计数器 S 和 "
          u"T，唯一的公司信息行，超级管理员，\n"
          "计数器不小于已发的最大编号，学生和老师编号不重复，选择列表中没有重复的项，\n"
          "以及数据库引擎自己的完整性检查。全部通过时退出码为 0。"_s,
