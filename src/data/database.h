@@ -154,8 +154,13 @@ private:
     bool m_open = false;
 };
 
+// The largest 编号 the counters issue and an import or a typed entry may give: 18 decimal
+// digits. Both engines hold it as a whole number (SQLite INTEGER, PostgreSQL BIGINT) with room
+// to spare, so the counter never wraps round nor turns into a floating-point value.
+inline constexpr qint64 kLargestNumber = 999'999'999'999'999'999;
+
 // Atomically advances the counter (计数器) of that key ("S" or "T") and returns the new value.
-// Throws DatabaseError when the counter row is missing.
+// Throws DatabaseError when the counter row is missing or has reached kLargestNumber.
 qint64 issueNumber(const QSqlDatabase &db, const QString &key);
 
 // Argon2id password hashing (libsodium).

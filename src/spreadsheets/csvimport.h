@@ -7,24 +7,31 @@
 namespace tavimor::csv
 {
 
-struct RefusedLine {
-    int line = 0; // line of the file, from 1 (the header is line 1)
+struct RefusedRow {
+    int row = 0; // the spreadsheet's row, from 1 (the header is row 1)
     QString reason;
 };
 
 struct ImportResult {
-    int rows = 0;               // rows read from the file (without the header)
-    int imported = 0;           // rows written (0 on a dry run or when a line was refused)
-    QList<RefusedLine> refused; // when any line is refused, nothing is written
+    static constexpr int kMostListed = 100; // refused rows listed one by one; the rest are counted
+
+    int rows = 0;              // rows read from the file (without the header)
+    int imported = 0;          // rows written (0 on a dry run or when a row was refused)
+    QList<RefusedRow> refused; // the first kMostListed refused rows, in file order
+    int refusedCount = 0;      // all refused rows; when there is any, nothing is written
 };
 
 // Reads a CSV file (UTF-8, first record the column names) into the student or teacher register,
-// all in one transaction or nothing. A 编号 in the file is kept when no row has it yet and the
-// counter ("S" / "T") then moves past the largest; an empty one is issued from the counter; one
-// already in use refuses its line. Dates (yyyy-mm-dd), digits-only fields and amounts are checked;
-// required fields are not, and lookup lists are left as they are. A dry run checks everything and
-// writes nothing. Throws DatabaseError when the file cannot be read, its header names a column the
-// table does not have, or the database refuses the write.
+// all in one transaction or nothing. The file is read and written row by row inside that
+// transaction, so a file of any size takes little memory; a refused row or a dry run rolls it back.
+// A 编号 in the file is kept when no row has it yet; it may be at most kLargestNumber. Empty ones
+// are issued from the counter ("S" / "T") after the largest 编号 of the register, the file's
+// included, and the counter ends on the last one issued. Dates (yyyy-mm-dd, years 1 to 9999),
+// digits-only fields and amounts (less than 10^15 in size, as both engines hold them) are checked;
+// required fields are not, and lookup lists are left as they are. A text cell that starts with an
+// apostrophe written in front of a formula character (see readText()) loses that apostrophe.
+// Throws DatabaseError when the file cannot be read, its header names a column the table does not
+// have, the counter has not numbers enough left, or the database refuses the write.
 ImportResult importFile(const QSqlDatabase &db, const QString &table, const QString &fileName, bool dryRun);
 
 } // namespace tavimor::csv

@@ -75,6 +75,8 @@ private slots:
     void keptStatements();
     void missingCounterRow_data();
     void missingCounterRow();
+    void counterAtItsLargest_data();
+    void counterAtItsLargest();
     void dataModuleOpensEverything();
     void openFailures_data();
     void openFailures();
@@ -424,6 +426,46 @@ void TestCursor::missingCounterRow()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.issueNumber(u"T"_s));
     QVERIFY(db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'T'"_s).isNull());
     QCOMPARE(dm.issueNumber(u"S"_s), qint64(1));
+}
+
+void TestCursor::counterAtItsLargest_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("issued"); // 0: none
+    for (auto e : TestDatabase::engines()) {
+        const QString n = TestDatabase::engineName(e);
+        QTest::newRow(qPrintable(n + u" last one"_s)) << int(e) << kLargestNumber - 1 << kLargestNumber;
+        QTest::newRow(qPrintable(n + u" at the largest"_s)) << int(e) << kLargestNumber << qint64(0);
+        QTest::newRow(qPrintable(n + u" past it"_s))
+            << int(e) << std::numeric_limits<qint64>::max() << qint64(0);
+    }
+}
+
+// The counter issues up to the largest number and then refuses in words, staying a whole number
+// where it was: it never wraps round to a negative number nor turns into a floating-point value.
+void TestCursor::counterAtItsLargest()
+{
+    QFETCH(int, engine);
+    QFETCH(qint64, start);
+    QFETCH(qint64, issued);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    db.exec(u"UPDATE \"计数器\" SET \"值\" = ? WHERE \"编号\" = 'S'"_s, {start});
+    const QString conn = u"largest-counter"_s;
+    {
+        const QSqlDatabase d = openDatabase(db.url(), conn);
+        if (issued != 0)
+            QCOMPARE(issueNumber(d, u"S"_s), issued);
+        try {
+            issueNumber(d, u"S"_s);
+            QFAIL("a number past the largest was issued");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(u"最大的编号"_s), qPrintable(e.message()));
+        }
+    }
+    closeDatabase(conn);
+    const QVariant value = db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'S'"_s);
+    QCOMPARE(value.toString(), QString::number(issued != 0 ? issued : start));
 }
 
 void TestCursor::dataModuleOpensEverything()

@@ -142,6 +142,8 @@ private slots:
     void demoContinuesNumbers_data();
     void demoContinuesNumbers();
     void demoNeedsPeopleForRecords();
+    void demoStopsAtTheLargestNumber_data();
+    void demoStopsAtTheLargestNumber();
     void demoBulkLoadRebuildsIndexes_data();
     void demoBulkLoadRebuildsIndexes();
     void badInput_data();
@@ -632,6 +634,35 @@ void TestTavimorDb::demoNeedsPeopleForRecords()
     QVERIFY2(!r.out.contains(u"编号"_s) && !r.err.contains(u"编号 1 至"_s), qPrintable(r.out + r.err));
     QCOMPARE(db.scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toLongLong(), 0);
     QCOMPARE(db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'S'"_s).toLongLong(), 0);
+}
+
+void TestTavimorDb::demoStopsAtTheLargestNumber_data()
+{
+    addEngineColumn();
+    QTest::addColumn<qint64>("counter");
+    for (TestDatabase::Engine e : TestDatabase::engines()) {
+        const QString n = TestDatabase::engineName(e);
+        QTest::newRow(qPrintable(n + u" three left"_s)) << int(e) << kLargestNumber - 3;
+        QTest::newRow(qPrintable(n + u" near the engine's end"_s))
+            << int(e) << std::numeric_limits<qint64>::max() - 2;
+    }
+}
+
+// Five students when the counter has fewer numbers left: refused in words, nothing written, the
+// counter where it was (not wrapped round, not a floating-point value).
+void TestTavimorDb::demoStopsAtTheLargestNumber()
+{
+    QFETCH(int, engine);
+    QFETCH(qint64, counter);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    db.exec(u"UPDATE \"计数器\" SET \"值\" = ? WHERE \"编号\" = 'S'"_s, {counter});
+    const Result r = run({u"demo"_s, u"--database"_s, db.url(), u"--students"_s, u"5"_s, u"--teachers"_s,
+                          u"0"_s, u"--records"_s, u"0"_s});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(u"不够 5 个"_s), qPrintable(r.err));
+    QCOMPARE(db.scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toLongLong(), 0);
+    QCOMPARE(db.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\" = 'S'"_s).toString(),
+             QString::number(counter));
 }
 
 void TestTavimorDb::demoBulkLoadRebuildsIndexes_data()

@@ -155,16 +155,29 @@ void lockPeopleLists(const QSqlDatabase &db)
         execute(db, u"LOCK TABLE \"推广员\", \"顾问\" IN SHARE ROW EXCLUSIVE MODE"_s);
 }
 
-// Moves counter `key` on by `count` in one statement and returns the first number it covers.
+// Moves counter `key` on by `count` in one statement and returns the first number it covers. The
+// counter never passes the largest number (kLargestNumber): then nothing moves and the demo stops.
 qint64 takeNumbers(const QSqlDatabase &db, const QString &key, qint64 count)
 {
-    QSqlQuery q = execute(db, u"UPDATE \"计数器\" SET \"值\" = COALESCE(\"值\", 0) + ? WHERE \"编号\" = ? RETURNING \"值\""_s,
-                          {count, key});
-    if (!q.next())
-        throw DatabaseError(u"数据库中没有编号为“%1”的计数器行，无法分配编号。请用 tavimor-db verify 检查数据库。"_s.arg(key));
+    QSqlQuery q = execute(db,
+                          u"UPDATE \"计数器\" SET \"值\" = COALESCE(\"值\", 0) + ? WHERE \"编号\" = ? "
+                          u"AND COALESCE(\"值\", 0) <= ? RETURNING \"值\""_s,
+                          {count, key, kLargestNumber - count});
+    if (!q.next()) {
+        q.finish();
+        QSqlQuery row = execute(db, u"SELECT 1 FROM \"计数器\" WHERE \"编号\" = ?"_s, {key});
+        if (!row.next())
+            throw DatabaseError(
+                u"数据库中没有编号为“%1”的计数器行，无法分配编号。请用 tavimor-db verify 检查数据库。"_s.arg(
+                    key));
+        throw DatabaseError(
+            u"计数器“%1”剩下的编号不够 %2 个（编号最大为 %3），没有生成数据。"_s.arg(key).arg(count).arg(
+                kLargestNumber));
+    }
     const qint64 last = q.value(0).toLongLong();
     if (q.next())
-        throw DatabaseError(u"编号为“%1”的计数器行不止一行，无法分配编号。请用 tavimor-db verify 检查数据库。"_s.arg(key));
+        throw DatabaseError(
+            u"编号为“%1”的计数器行不止一行，无法分配编号。请用 tavimor-db verify 检查数据库。"_s.arg(key));
     return last - count + 1;
 }
 

@@ -92,10 +92,13 @@ int runImport(const Options &options)
     return onConnection(u"import"_s, [&](const QString &connection) {
         const QSqlDatabase db = openExisting(options.databaseUrl(), connection, OpenMode::Use);
         const csv::ImportResult r = csv::importFile(db, table, fileName, dryRun);
-        for (const csv::RefusedLine &l : r.refused)
-            err() << u"第%1行：%2\n"_s.arg(l.line).arg(l.reason);
-        if (!r.refused.isEmpty()) {
-            err() << u"%1 行中有 %2 行不能导入，整个文件都没有导入。\n"_s.arg(r.rows).arg(r.refused.size())
+        for (const csv::RefusedRow &l : r.refused)
+            err() << u"第%1行：%2\n"_s.arg(l.row).arg(l.reason);
+        if (r.refusedCount > r.refused.size())
+            err() << u"……（只列出了前 %1 行，另有 %2 行也不能导入）\n"_s.arg(r.refused.size())
+                         .arg(r.refusedCount - r.refused.size());
+        if (r.refusedCount > 0) {
+            err() << u"%1 行中有 %2 行不能导入，整个文件都没有导入。\n"_s.arg(r.rows).arg(r.refusedCount)
                   << Qt::flush;
             return int(Failure);
         }
@@ -130,9 +133,11 @@ const Command &importCommand()
     static const Command command{
         {u"import"_s,
          u"把 CSV 文件（UTF-8）的行导入学生或老师名册，整个文件一次导入，有一行不能导入就什么也不写。\n\n"
-         "名册：students（学生）、teachers（老师）。第一行是列名。文件里的编号没有人用时照用，\n"
-         "计数器随后越过最大的编号；编号空着时由计数器分配；已被使用的编号拒绝该行。\n"
-         "日期（yyyy-mm-dd）和只能是数字的字段都会检查；必填字段不检查，下拉列表不会增加。"_s,
+         "名册：students（学生）、teachers（老师）。第一行是列名，行号和电子表格程序里的行号相同。\n"
+         "文件里的编号没有人用时照用（最大 %1），计数器随后越过最大的编号；\n"
+         "编号空着时由计数器分配；已被使用的编号拒绝该行。日期（yyyy-mm-dd）、金额和只能是数字的\n"
+         "字段都会检查；必填字段不检查，下拉列表不会增加。文件一行一行地读入，再大也不占很多内存。"_s.arg(
+             kLargestNumber),
          {{u"dry-run"_s, QString(), u"只检查，不写入"_s}, {u"database"_s, u"URL"_s, u"导入的数据库"_s}},
          u"<名册> <文件.csv>"_s,
          2},
