@@ -479,8 +479,10 @@ bool DBDatePicker::eventFilter(QObject *watched, QEvent *event)
 
 DBCurrencyEdit::DBCurrencyEdit(QWidget *parent) : QLineEdit(parent)
 {
+    // At most fifteen digits before the point: an amount both engines hold alike (the server's
+    // currency columns stop below 10^15).
     setValidator(new QRegularExpressionValidator(
-        QRegularExpression(u"-?[￥¥]?-?[0-9]*(\\.[0-9]{0,2})?"_s), this));
+        QRegularExpression(u"-?[￥¥]?-?[0-9]{0,15}(\\.[0-9]{0,2})?"_s), this));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_field = new FieldBinding(
         this,

@@ -202,6 +202,8 @@ void TestControls::userEditIsWrittenAndPosted_data()
     QTest::newRow("currency plain number") << u"currency"_s << u"费用"_s << u"\b\b\b\b\b\b88.5"_s << QVariant(88.5);
     QTest::newRow("currency with yuan sign") << u"currency"_s << u"费用"_s << u"\b\b\b\b\b7"_s << QVariant(7.0);
     QTest::newRow("currency zero") << u"currency"_s << u"费用"_s << u"\b\b\b\b\b0"_s << QVariant(0.0);
+    QTest::newRow("currency stops at fifteen digits")
+        << u"currency"_s << u"费用"_s << u"\b\b\b\b\b\b12345678901234567"_s << QVariant(123456789012345.0);
     QTest::newRow("currency emptied is null") << u"currency"_s << u"费用"_s << u"\b\b\b\b\b\b"_s << QVariant();
     QTest::newRow("radio stores item text") << u"radio"_s << u"性别"_s << u"1"_s << QVariant(u"女"_s);
     QTest::newRow("date picker writes the day") << u"date"_s << u"登记日期"_s << QString()
