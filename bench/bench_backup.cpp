@@ -14,7 +14,11 @@
 // followed by a line per measure of the parts run.
 #include "backup.h"
 #include "benchkit.h"
-#include "database.h"
+#include "databaseurl.h"
+#include "numbers.h"
+#include "opening.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "errors.h"
 #include "schema.h"
 

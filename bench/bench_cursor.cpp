@@ -10,7 +10,9 @@
 //   open_ratio=… filter_ratio=… cursor_mb=…
 // and a line per measure with its goal: open <= 1.0, filter <= 1.2, cursor memory <= 32 MB.
 #include "benchkit.h"
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
+#include "statements.h"
 #include "errors.h"
 #include "tablecursor.h"
 

@@ -7,7 +7,7 @@
 // Prints "history_change_save ratio=R goal=1.2 ok|short" (a change of two fields of an existing
 // student) and "history_new_save ..." (a new student of eight fields), R = with / without.
 #include "benchkit.h"
-#include "database.h"
+#include "opening.h"
 #include "dbinit.h"
 #include "tablecursor.h"
 

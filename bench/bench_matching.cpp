@@ -10,7 +10,8 @@
 //   students=M supply_ms=… sqlite3_ms=… supply_ratio=…
 // and a line per measure (goals: both within 2x of sqlite3).
 #include "benchkit.h"
-#include "database.h"
+#include "opening.h"
+#include "statements.h"
 #include "dbinit.h"
 #include "errors.h"
 #include "matching.h"

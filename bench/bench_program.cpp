@@ -16,13 +16,13 @@
 // A line per measure: start-up and login at BIG against EMPTY (goal 1.3), stepping, the editors
 // and the list at BIG against SMALL (goal 2), and the memory at BIG above EMPTY (goal 64 MB).
 #include "benchkit.h"
-#include "database.h"
+#include "statements.h"
 #include "dm.h"
 #include "errors.h"
 #include "look.h"
-#include "shell/login_form.h"
-#include "shell/main_form.h"
-#include "shell/startup.h"
+#include "login_form.h"
+#include "main_form.h"
+#include "startup.h"
 #include "tablecursor.h"
 
 #include <QAbstractButton>

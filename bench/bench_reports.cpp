@@ -14,7 +14,7 @@
 //   rss_end_mb=… peak_mb=…
 // and a line per measure (goals: preview within 2x, the export at least half the bare page rate).
 #include "benchkit.h"
-#include "database.h"
+#include "opening.h"
 #include "errors.h"
 #include "messages.h"
 #include "pageview.h"

@@ -7,11 +7,11 @@
 //   search_ratio=… search_mb=…
 // and the measure's line (goal: within 1.2x of sqlite3).
 #include "benchkit.h"
-#include "database.h"
+#include "databaseurl.h"
 #include "dbcontrols.h"
 #include "dm.h"
 #include "errors.h"
-#include "search/stuquery_form.h"
+#include "stuquery_form.h"
 #include "tablecursor.h"
 
 #include <QApplication>

@@ -8,10 +8,10 @@
 // and the measure's line: a ratio near 1 means the editor opens about as fast whatever the register
 // holds; the goal is 2.
 #include "benchkit.h"
-#include "database.h"
+#include "opening.h"
 #include "dbinit.h"
 #include "dm.h"
-#include "teaching/editteachrecord_form.h"
+#include "editteachrecord_form.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "users_forms.h"
 
-#include "database.h"
+#include "passwords.h"
 #include "dbcontrols.h"
 #include "dbgrid.h"
 #include "dm.h"

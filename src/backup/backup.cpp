@@ -1,7 +1,8 @@
 #include "backup.h"
 
 #include "archivestream.h"
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
 #include "failures.h"
 #include "internal.h"
 #include "pagestream.h"

@@ -1,6 +1,6 @@
 #include "failures.h"
 
-#include "database.h"
+#include "errors.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -15,11 +15,7 @@ namespace tavimor::backup
 
 QString plainFailureReason(const QString &engine)
 {
-    struct Case {
-        QStringList needles;
-        QString reason;
-    };
-    static const QList<Case> cases = {
+    static const QList<PlainReason> cases = {
         {{u"Connection refused"_s},
          u"连接被拒绝：这个地址和端口上没有数据库服务器在运行（服务器停止了，或者地址、端口不对）"_s},
         {{u"timeout expired"_s, u"timed out"_s, u"Connection timed out"_s, u"statement timeout"_s},
@@ -34,11 +30,7 @@ QString plainFailureReason(const QString &engine)
         {{u"No space left"_s, u"disk is full"_s, u"could not extend file"_s, u"File too large"_s},
          u"磁盘已满"_s},
     };
-    for (const Case &c : cases)
-        for (const QString &needle : c.needles)
-            if (engine.contains(needle, Qt::CaseInsensitive))
-                return c.reason;
-    return {};
+    return plainReasonOf(engine, cases);
 }
 
 QString failureText(const QString &doing, const QString &where, const QString &engineMessage)

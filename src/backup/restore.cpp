@@ -1,7 +1,10 @@
 // Reading archives back: the manifest alone, a whole archive with every check, restore, and copy.
 #include "archivestream.h"
 #include "backup.h"
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
+#include "schema.h"
+#include "statements.h"
 #include "databasefile.h"
 #include "dbinit.h"
 #include "failures.h"

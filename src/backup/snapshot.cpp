@@ -1,5 +1,8 @@
 #include "snapshot.h"
 
+#include "databasefile.h"
+#include "opening.h"
+
 #include "archivestream.h"
 #include "backuperror.h"
 
@@ -54,7 +57,7 @@ SqliteFile::SqliteFile(const QString &path, Access access, const char *vfs) : m_
         m_db = nullptr;
         throw BackupError(u"无法打开 %1：%2"_s.arg(shown(path), m));
     }
-    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
 }
 
 SqliteFile::~SqliteFile()
@@ -187,10 +190,8 @@ void checkIntegrity(const QString &path)
 
 qint64 sqlitePageSize(const QByteArray &header)
 {
-    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return 0;
-    const int v = (quint8(header.at(16)) << 8) | quint8(header.at(17));
-    return v == 1 ? 65536 : v;
+    const std::optional<SqliteHeader> h = SqliteHeader::parse(header);
+    return h ? h->pageSize : 0;
 }
 
 // ------------------------------------------------------------------------------- chain state

@@ -1,7 +1,12 @@
 #include "transfer.h"
 
 #include "backuperror.h"
-#include "database.h"
+#include "connection.h"
+#include "databaseurl.h"
+#include "errors.h"
+#include "opening.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "databasefile.h"
 #include "dbinit.h"
 #include "failures.h"

@@ -1,7 +1,7 @@
 // Connections whose server went away, and opening them again.
 #include "connection.h"
 
-#include "database.h"
+#include "statements.h"
 #include "errors.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The data layer's own side of connections to a server: the settings every session starts with,
-// and finding a connection whose server went away. reconnectLostConnections() is in database.h.
+// and finding a connection whose server went away, and opening it again.
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -31,5 +31,14 @@ void forgetKeptStatements(const QString &connectionName);
 
 // The sentence of a statement that failed because the connection is lost.
 QString lostConnectionText(const QString &action, const QString &where, const QString &engineMessage);
+
+// A connection to a server that went away mid-session. The statement that finds it broken fails
+// with ConnectionLostError and marks it lost; every later statement on it fails at once the same
+// way (a grid painting its cells must not wait for a server) until reconnectLostConnections(),
+// which every command runs first, opens it again with the settings of its first opening. Nothing
+// of the program's own state is lost meanwhile: cursors keep their keys, filters, current rows
+// and pending edits in memory.
+void reconnectLostConnections(); // those of the calling thread; throws DatabaseError while unreachable
+bool isConnectionLost(const QSqlDatabase &db);
 
 } // namespace tavimor

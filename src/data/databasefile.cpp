@@ -61,6 +61,29 @@ DatabaseFileHead::DatabaseFileHead(const QString &path, int bytes)
     sqlite3_close(db);
 }
 
+std::optional<SqliteHeader> SqliteHeader::parse(const QByteArray &head)
+{
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (head.size() < 100 || !head.startsWith(magic))
+        return std::nullopt;
+    auto bigEndian = [&head](int at, int size) {
+        quint32 v = 0;
+        for (int i = 0; i < size; ++i)
+            v = (v << 8) | quint8(head.at(at + i));
+        return v;
+    };
+    SqliteHeader h;
+    const quint32 pageSize = bigEndian(16, 2);
+    h.pageSize = pageSize == 1 ? 65536 : pageSize;
+    if (h.pageSize < 512 || (h.pageSize & (h.pageSize - 1)) != 0)
+        return std::nullopt;
+    h.changeCounter = bigEndian(24, 4);
+    h.pageCount = bigEndian(28, 4);
+    h.validFor = bigEndian(92, 4);
+    h.wal = head.at(18) == 2 && head.at(19) == 2;
+    return h;
+}
+
 bool createDatabaseFile(const QString &path, QString *error)
 {
     // O_EXCL: nothing that exists (a database another program has open above all) is opened here.

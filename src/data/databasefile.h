@@ -15,6 +15,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace tavimor
 {
 
@@ -38,6 +40,18 @@ private:
     qint64 m_size = 0;
     bool m_null = true;
     QString m_error;
+};
+
+// What the first 100 bytes of a SQLite database file say of it.
+struct SqliteHeader {
+    qint64 pageSize = 0;       // bytes per page (512 to 65536)
+    quint32 changeCounter = 0; // bumped by every change written into the file
+    quint32 pageCount = 0;     // pages in the file, trustworthy when validFor == changeCounter
+    quint32 validFor = 0;
+    bool wal = false; // the file is in write-ahead-log mode
+
+    // Null when the bytes are not the header of a SQLite database.
+    static std::optional<SqliteHeader> parse(const QByteArray &first100);
 };
 
 // Makes a new, empty database file that only its owner may read and write. Refuses (false, why

@@ -1,6 +1,10 @@
 #include "dbinit.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
+#include "passwords.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "databasefile.h"
 #include "errors.h"
 #include "schema.h"

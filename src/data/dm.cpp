@@ -1,6 +1,8 @@
 #include "dm.h"
 
-#include "database.h"
+#include "numbers.h"
+#include "opening.h"
+#include "schema.h"
 #include "history.h"
 #include "schemacheck.h"
 

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <exception>
+
+class QSqlDatabase;
+class QSqlError;
 
 namespace tavimor {
 
@@ -45,5 +50,25 @@ class FilterError : public DatabaseError
 public:
     using DatabaseError::DatabaseError;
 };
+
+// The database of a connection as messages show it: the file, or the server address without its
+// password.
+QString describeDatabase(const QSqlDatabase &db);
+
+// The sentence of a database error: "无法<action>数据库 <where>：<why>。（数据库引擎的信息：…）",
+// where "why" says in plain words what the engine's text means when it is a known case (disk
+// full, read-only, locked, wrong password, unreachable server, not a database, damaged file).
+QString databaseErrorText(const QString &action, const QString &where, const QString &engineMessage);
+
+// A known case of an engine's (or the system's) text: any of its needles, said in plain words.
+struct PlainReason {
+    QStringList needles;
+    QString reason;
+};
+// The reason of the first case one of whose needles the text holds (case-insensitive); empty if none.
+QString plainReasonOf(const QString &engineText, const QList<PlainReason> &cases);
+
+// The engine's own text of an error (driver and database text).
+QString engineText(const QSqlError &error);
 
 } // namespace tavimor

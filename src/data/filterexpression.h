@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database.h"
+#include "sqldialect.h"
 #include "schema.h"
 
 #include <QList>

@@ -1,6 +1,8 @@
 #include "history.h"
 
-#include "database.h"
+#include "schema.h"
+#include "sqldialect.h"
+#include "statements.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,6 +1,7 @@
 #include "keysnapshot.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "sqldialect.h"
 #include "rowreader.h"
 
 #include <algorithm>

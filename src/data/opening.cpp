@@ -2,7 +2,10 @@
 // refused before a byte is written.
 #include "connection.h"
 #include "databasefile.h"
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "errors.h"
 #include "schema.h"
 #include "schemacheck.h"
@@ -68,14 +71,6 @@ QString engineVerdict(const QString &path)
     return text;
 }
 
-quint32 bigEndian(const QByteArray &bytes, int at, int size)
-{
-    quint32 v = 0;
-    for (int i = 0; i < size; ++i)
-        v = (v << 8) | quint8(bytes.at(at + i));
-    return v;
-}
-
 // Looks at the file itself (read-only, through SQLite: another connection of ours may have it open): it must be a SQLite database, and a whole one. An empty
 // file is an empty database only to a command that is about to fill it. Returns whether the file
 // is in WAL mode.
@@ -92,30 +87,24 @@ bool checkSqliteFile(const QString &path, const QString &where, OpenMode mode)
                u"这是一个空文件（0 字节），不是数据库，可能是没有完成的复制。"
                "要建立新的数据库，请先用 tavimor-db init（它不会覆盖已有的文件，请先把这个空文件移走）。"_s);
     }
-    const QByteArray head = file.bytes();
-    static const QByteArray magic("SQLite format 3\0", 16);
-    if (head.size() < 100 || !head.startsWith(magic)) {
+    const std::optional<SqliteHeader> head = SqliteHeader::parse(file.bytes());
+    if (!head) {
         const QString engine = engineVerdict(path);
         refuse(where, u"这个文件不是数据库文件。"_s +
                           (engine.isEmpty() ? QString() : u"（数据库引擎的信息：%1）"_s.arg(engine)));
     }
-    quint32 pageSize = bigEndian(head, 16, 2);
-    if (pageSize == 1)
-        pageSize = 65536;
-    const quint32 changeCounter = bigEndian(head, 24, 4);
-    const quint32 pages = bigEndian(head, 28, 4);
-    const quint32 validFor = bigEndian(head, 92, 4);
     // The page count in the header is trustworthy when written by the same change as the
     // counter; pages still in a write-ahead log may lie beyond the file's end.
-    if (pages > 0 && validFor == changeCounter && qint64(pages) * pageSize > size) {
+    const qint64 expected = qint64(head->pageCount) * head->pageSize;
+    if (head->pageCount > 0 && head->validFor == head->changeCounter && expected > size) {
         const QFileInfo wal(path + u"-wal"_s);
         if (!wal.exists() || wal.size() == 0)
             refuse(where,
                    u"数据库文件不完整：应有 %1 字节，只有 %2 字节，可能在复制、下载或磁盘写满时被截断。"
-                   "请用备份恢复。"_s.arg(qint64(pages) * pageSize)
+                   "请用备份恢复。"_s.arg(expected)
                        .arg(size));
     }
-    return head.at(18) == 2 && head.at(19) == 2;
+    return head->wal;
 }
 
 // A database the program must write to is refused at once when it cannot be written, rather than
@@ -235,7 +224,7 @@ QSqlDatabase openSqlite(const DatabaseUrl &url, const QString &connectionName, O
     // A file we may not write is read through a read-only handle. A writable one is opened for
     // writing but refuses every write: read-only handles leave a WAL database's -wal and -shm
     // files behind.
-    QString options = u"QSQLITE_BUSY_TIMEOUT=10000"_s;
+    QString options = u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(kBusyTimeoutMs);
     if (!writes && !writable(path, W_OK)) {
         options += u";QSQLITE_OPEN_READONLY"_s;
         // Reading a WAL database takes its -shm file, which a reader who may not write the folder

@@ -1,6 +1,6 @@
 #include "query.h"
 
-#include "database.h"
+#include "statements.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

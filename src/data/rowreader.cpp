@@ -1,6 +1,7 @@
 #include "rowreader.h"
 
-#include "database.h"
+#include "connection.h"
+#include "statements.h"
 #include "errors.h"
 
 #include <QSqlDriver>

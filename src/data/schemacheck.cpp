@@ -1,12 +1,15 @@
 #include "schemacheck.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "dbinit.h"
 #include "errors.h"
 #include "schema.h"
 
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>

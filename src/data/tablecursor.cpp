@@ -1,6 +1,9 @@
 #include "tablecursor.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "schema.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "errors.h"
 #include "history.h"
 #include "keysnapshot.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "teaching/teachingside.h"
+#include "teachingside.h"
 
 class QWidget;
 

@@ -1,6 +1,7 @@
 #include "matching.h"
 
-#include "database.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "rowreader.h"
 #include "textcache.h"
 #include "schema.h"
@@ -145,19 +146,6 @@ double MatchScore::points() const
 QStringList subjectList(const QString &text)
 {
     return parts(text, u'|');
-}
-
-MatchScore scorePair(const StudentWish &student, const TimeSlotReading &wanted, const TeacherOffer &teacher,
-                     const TimeSlotReading &offered)
-{
-    MatchScore s;
-    const QStringList subjects = subjectList(student.subjects);
-    s.subjectsWanted = int(subjects.size());
-    s.subjectsCovered = covered(subjects, subjectList(teacher.subjects));
-    s.wantedMinutes = totalMinutes(wanted.intervals);
-    s.overlap = overlapMinutes(wanted.intervals, offered.intervals);
-    s.fit = targetFit(student.grade, lines(teacher.targets));
-    return s;
 }
 
 bool ranksBefore(const MatchCandidate &a, const MatchCandidate &b)

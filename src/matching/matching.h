@@ -54,10 +54,6 @@ struct MatchCandidate {
 // The subjects of a "|"-joined text, blanks trimmed, empty ones left out.
 QStringList subjectList(const QString &text);
 
-// The score of one pair. Times are read here; load and alreadyTeaching are left to the caller.
-MatchScore scorePair(const StudentWish &student, const TimeSlotReading &wanted, const TeacherOffer &teacher,
-                     const TimeSlotReading &offered);
-
 // Teachers for a student: by points, then fewer students, then more overlap, then number.
 bool ranksBefore(const MatchCandidate &a, const MatchCandidate &b);
 // Students for a teacher: those without any teaching record first, then as ranksBefore.

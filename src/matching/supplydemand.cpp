@@ -1,6 +1,5 @@
 #include "supplydemand.h"
 
-#include "database.h"
 #include "matching.h"
 #include "rowreader.h"
 #include "textcache.h"
@@ -40,11 +39,6 @@ void count(std::array<int, 7> &week, int days)
 }
 
 } // namespace
-
-int daysOf(const QString &times)
-{
-    return readDays(times).days;
-}
 
 SupplyDemand supplyAndDemand(const QSqlDatabase &db)
 {

@@ -24,9 +24,6 @@ struct SupplyDemand {
     int unreadTeachers = 0;
 };
 
-// The days a time text covers, as a set of bits (bit d for day d).
-int daysOf(const QString &times);
-
 // One pass over each register and one over 授课记录. Throws DatabaseError.
 SupplyDemand supplyAndDemand(const QSqlDatabase &db);
 

@@ -157,7 +157,6 @@ public:
 
     void setData(TableCursor *cursor, DetailMode mode);
     TableCursor *cursor() const { return m_cursor; }
-    DetailMode detailMode() const { return m_mode; }
 
     Band &addBand(Band::Kind kind, double height);
     // Elements placed from the paper's top-left corner on every page, outside the bands.

@@ -1,7 +1,8 @@
 #include "login_form.h"
 
 #include "command.h"
-#include "database.h"
+#include "passwords.h"
+#include "sqldialect.h"
 #include "dm.h"
 #include "errors.h"
 #include "filterexpression.h"

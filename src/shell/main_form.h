@@ -54,7 +54,6 @@ public:
     // The current user (chosen at login).
     QString currentUser() const;
 
-    HelpLoader *helpLoader() const { return m_help.get(); }
 
     // --- toolbar
     QToolBar *ToolBar1;

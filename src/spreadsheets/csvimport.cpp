@@ -1,7 +1,10 @@
 #include "csvimport.h"
 
 #include "csv.h"
-#include "database.h"
+#include "databaseurl.h"
+#include "numbers.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "errors.h"
 #include "schema.h"
 

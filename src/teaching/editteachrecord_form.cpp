@@ -240,11 +240,6 @@ void Teditteachrecord_form::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
 }
 
-TableCursor *Teditteachrecord_form::fixedRegister() const
-{
-    return m_side == TeachingSide::Students ? m_dm.stu_table : m_dm.tea_table;
-}
-
 TableCursor *Teditteachrecord_form::partnerRegister() const
 {
     return m_side == TeachingSide::Students ? m_dm.tea_table : m_dm.stu_table;

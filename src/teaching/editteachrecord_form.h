@@ -100,7 +100,6 @@ private:
     void setRecordControlsChangeable(bool on);
 
     DBComboBox *partnerBox() const;
-    TableCursor *fixedRegister() const;
     TableCursor *partnerRegister() const;
     void fillPartnerList();
     void takeStoredPartner();

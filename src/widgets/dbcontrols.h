@@ -76,7 +76,6 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     // Shows the text; written when the cursor is in insert or edit state.
     void setEditText(const QString &text);
-    void setCurrentText(const QString &text) { setEditText(text); }
     void showPopup() override;
 
 protected:

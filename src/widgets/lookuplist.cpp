@@ -1,6 +1,6 @@
 #include "lookuplist.h"
 
-#include "database.h"
+#include "sqldialect.h"
 #include "errors.h"
 #include "query.h"
 #include "tablecursor.h"

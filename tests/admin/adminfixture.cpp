@@ -1,6 +1,8 @@
 #include "adminfixture.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "passwords.h"
+#include "sqldialect.h"
 #include "schema.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "admin/admincommands.h"
-#include "admin/lookuplist_form.h"
-#include "admin/setcompany_form.h"
-#include "admin/users_forms.h"
+#include "admincommands.h"
+#include "lookuplist_form.h"
+#include "setcompany_form.h"
+#include "users_forms.h"
 #include "commandregistry.h"
 #include "dmfixture.h"
 

@@ -3,7 +3,8 @@
 // row waiting in edit state after the command, and the profile in the about-us window.
 #include "adminfixture.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "sqldialect.h"
 #include "dbcontrols.h"
 #include "dm.h"
 #include "typing.h"

@@ -3,7 +3,8 @@
 // only way out, and the permission of each opening command.
 #include "adminfixture.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "sqldialect.h"
 #include "dbgrid.h"
 #include "dm.h"
 #include "schema.h"

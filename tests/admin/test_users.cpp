@@ -3,13 +3,15 @@
 // dialog, dropping on every closing, and a changed password at the next login.
 #include "adminfixture.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "passwords.h"
+#include "sqldialect.h"
 #include "dbcontrols.h"
 #include "dbgrid.h"
 #include "dm.h"
 #include "lookuplist.h"
 #include "schema.h"
-#include "shell/login_form.h"
+#include "login_form.h"
 #include "typing.h"
 
 #include <QComboBox>

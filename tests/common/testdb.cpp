@@ -1,6 +1,9 @@
 #include "testdb.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "dbinit.h"
 #include "errors.h"
 

@@ -1,5 +1,7 @@
 // The filter grammar: what parses, what it selects, and what is refused.
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
+#include "schema.h"
 #include "errors.h"
 #include "filterexpression.h"
 #include "tablecursor.h"

@@ -1,6 +1,9 @@
 // Opening a database as the program does: what is refused (and left exactly as it was), what is
 // brought up to date, and how errors read.
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
+#include "schema.h"
+#include "statements.h"
 #include "dm.h"
 #include "errors.h"
 #include "schemacheck.h"

@@ -4,7 +4,9 @@
 // The desks are this test program started again with "--desk …" (see runDesk): each opens the
 // data module and the student editor on the database and saves through the editor's own button.
 #include "backup.h"
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
+#include "statements.h"
 #include "dbcontrols.h"
 #include "dm.h"
 #include "errors.h"
@@ -12,9 +14,9 @@
 #include "printstuaddress_form.h"
 #include "pdfoutput.h"
 #include "reportlayout.h"
-#include "shell/login_form.h"
-#include "shell/startup.h"
-#include "students/editstu_form.h"
+#include "login_form.h"
+#include "startup.h"
+#include "editstu_form.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
 #include "typing.h"

@@ -1,7 +1,10 @@
 // The change history: what the saves and deletions of the three registers write, what refused
 // saves do not write, and that the history travels with the database (upgrade, backup, copy).
 #include "backup.h"
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
+#include "schema.h"
+#include "statements.h"
 #include "errors.h"
 #include "history.h"
 #include "schemacheck.h"

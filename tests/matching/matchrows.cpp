@@ -1,6 +1,5 @@
 #include "matchrows.h"
 
-#include "database.h"
 
 using namespace Qt::Literals::StringLiterals;
 

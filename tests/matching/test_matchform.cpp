@@ -8,8 +8,8 @@
 #include "matchrows.h"
 #include "selecttime_form.h"
 #include "supplydemand_form.h"
-#include "teaching/editteachrecord_form.h"
-#include "teaching/teachrecord_form.h"
+#include "editteachrecord_form.h"
+#include "teachrecord_form.h"
 #include "teachingwindows.h"
 #include "typing.h"
 

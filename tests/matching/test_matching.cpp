@@ -4,7 +4,8 @@
 #include "matching.h"
 #include "supplydemand.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
 #include "matchrows.h"
 #include "schema.h"
 #include "selecttime_form.h"

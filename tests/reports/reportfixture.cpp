@@ -1,6 +1,5 @@
 #include "reportfixture.h"
 
-#include "database.h"
 
 using namespace Qt::Literals::StringLiterals;
 

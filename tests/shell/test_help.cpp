@@ -1,9 +1,9 @@
 // "帮助主题": the help library loaded once and kept, its two failures, and the help viewer on the
 // real jiajiao.chm built from help/.
-#include "shell/chmfile.h"
+#include "chmfile.h"
 #include "scriptedmessages.h"
-#include "shell/helploader.h"
-#include "shell/helpviewer.h"
+#include "helploader.h"
+#include "helpviewer.h"
 #include "testdb.h"
 
 #include <QDir>

@@ -1,7 +1,8 @@
 #include "studentfixture.h"
 
-#include "database.h"
-#include "students/editstu_form.h"
+#include "databaseurl.h"
+#include "sqldialect.h"
+#include "editstu_form.h"
 #include "selectcourse_form.h"
 #include "selectduixiang_form.h"
 #include "selecttime_form.h"

@@ -1,11 +1,12 @@
 // The student editor driven through its widgets as the main window opens it: controls, modes,
 // saving (required fields, duplicates, numbers, dates, grade list, continuous add), closing,
 // stepping, digits-only fields, quotes, and a row changed by another program meanwhile.
-#include "database.h"
+#include "databaseurl.h"
+#include "sqldialect.h"
 #include "dbcontrols.h"
 #include "schema.h"
 #include "studentfixture.h"
-#include "students/editstu_form.h"
+#include "editstu_form.h"
 #include "selectcourse_form.h"
 #include "selecttime_form.h"
 

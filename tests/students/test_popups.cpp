@@ -1,6 +1,7 @@
 // The three choice pop-ups: their look, lists, the caller table with its ways of writing, the
 // empty-choice messages and the growth of the subject and target lists.
-#include "database.h"
+#include "databaseurl.h"
+#include "sqldialect.h"
 #include "dbcontrols.h"
 #include "look.h"
 #include "studentfixture.h"

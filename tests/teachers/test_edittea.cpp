@@ -1,10 +1,11 @@
 // The teacher editor, driven through its widgets: required entries, duplicates, numbering, dates,
 // list growth, the family panel, view mode, stepping, digit fields, conflicts and the pop-ups.
-#include "database.h"
+#include "databaseurl.h"
+#include "sqldialect.h"
 #include "dbcontrols.h"
 #include "dbinit.h"
 #include "dm.h"
-#include "teachers/edittea_form.h"
+#include "edittea_form.h"
 #include "look.h"
 #include "schema.h"
 #include "selectcourse_form.h"

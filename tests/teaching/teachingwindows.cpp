@@ -2,8 +2,8 @@
 
 #include "dm.h"
 #include "selecttime_form.h"
-#include "teaching/editteachrecord_form.h"
-#include "teaching/teachrecord_form.h"
+#include "editteachrecord_form.h"
+#include "teachrecord_form.h"
 
 using namespace Qt::Literals::StringLiterals;
 

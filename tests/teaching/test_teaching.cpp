@@ -10,8 +10,8 @@
 #include "schema.h"
 #include "selecttime_form.h"
 #include "teachingwindows.h"
-#include "teaching/editteachrecord_form.h"
-#include "teaching/teachrecord_form.h"
+#include "editteachrecord_form.h"
+#include "teachrecord_form.h"
 #include "typing.h"
 
 #include <QComboBox>

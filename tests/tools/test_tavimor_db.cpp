@@ -1,5 +1,10 @@
 // The command-line database tool, run as a separate program: init, demo, verify and bad input.
-#include "database.h"
+#include "databaseurl.h"
+#include "numbers.h"
+#include "opening.h"
+#include "passwords.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "testdb.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "fixture.h"
 
-#include "database.h"
+#include "sqldialect.h"
 #include "schema.h"
 
 #include <QTest>

@@ -5,7 +5,8 @@
 #include "fixture.h"
 #include "look.h"
 
-#include "database.h"
+#include "schema.h"
+#include "sqldialect.h"
 #include "errors.h"
 
 #include <QDateEdit>

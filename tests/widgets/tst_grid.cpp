@@ -1,5 +1,7 @@
 // The register grid over real cursors: columns, selection <-> current row, read-only, laziness.
-#include "database.h"
+#include "opening.h"
+#include "schema.h"
+#include "statements.h"
 #include "dbgrid.h"
 #include "fixture.h"
 #include "look.h"

@@ -1,23 +1,23 @@
 // Renders the program's windows over a database to PNG files, without a display:
 //   QT_QPA_PLATFORM=offscreen tavimor-shots --database URL --password P --out DIR
 // Used for the screenshots of the help pages and to look at windows during development.
-#include "admin/lookuplist_form.h"
-#include "admin/setcompany_form.h"
-#include "admin/users_forms.h"
+#include "lookuplist_form.h"
+#include "setcompany_form.h"
+#include "users_forms.h"
 #include "dbcontrols.h"
 #include "dm.h"
-#include "history/history_form.h"
+#include "history_form.h"
 #include "look.h"
-#include "shell/about_form.h"
-#include "shell/flash_form.h"
-#include "shell/login_form.h"
-#include "shell/main_form.h"
-#include "shell/startup.h"
-#include "students/editstu_form.h"
+#include "about_form.h"
+#include "flash_form.h"
+#include "login_form.h"
+#include "main_form.h"
+#include "startup.h"
+#include "editstu_form.h"
 #include "selectcourse_form.h"
 #include "selectduixiang_form.h"
 #include "selecttime_form.h"
-#include "teachers/edittea_form.h"
+#include "edittea_form.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // backups by schedule, restores, and moving a database between engines.
 #include "backup.h"
 #include "commands.h"
-#include "database.h"
+#include "databaseurl.h"
 #include "failures.h"
 #include "volumes.h"
 

@@ -1,7 +1,9 @@
 // The checks of a database that `verify` reports and `demo` runs before it writes.
 #include "checks.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "errors.h"
 #include "schema.h"
 #include "schemacheck.h"

@@ -1,6 +1,7 @@
 #include "cli.h"
 
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
 #include "errors.h"
 
 using namespace Qt::Literals::StringLiterals;

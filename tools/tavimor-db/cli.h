@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database.h"
+#include "opening.h"
 
 #include <QHash>
 #include <QList>

@@ -2,7 +2,11 @@
 // teaching records, for trials and benchmarks.
 #include "checks.h"
 #include "commands.h"
-#include "database.h"
+#include "databaseurl.h"
+#include "numbers.h"
+#include "opening.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "dbinit.h"
 #include "demodata.h"
 #include "errors.h"

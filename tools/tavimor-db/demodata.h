@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database.h"
+#include "databaseurl.h"
 
 #include <QDate>
 #include <QString>

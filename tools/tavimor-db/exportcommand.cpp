@@ -3,7 +3,8 @@
 #include "commands.h"
 #include "csvexport.h"
 #include "csvimport.h"
-#include "database.h"
+#include "numbers.h"
+#include "opening.h"
 #include "errors.h"
 #include "tablecursor.h"
 

@@ -1,6 +1,8 @@
 // tavimor-db history: who changed a student or a teacher, and when, from the change history.
 #include "commands.h"
-#include "database.h"
+#include "opening.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "history.h"
 
 #include <QUuid>

@@ -1,9 +1,12 @@
 // tavimor-db init: a new database with the fifteen tables and the seed rows.
 #include "commands.h"
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
 #include "dbinit.h"
 #include "errors.h"
+#include "schema.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -74,7 +77,8 @@ QString askPassword()
     if (!isatty(STDIN_FILENO)) {
         QString line;
         if (!readLine(line))
-            throw DatabaseError(u"没有给出超级管理员的密码：请用 --admin-password 指定，或在终端上运行以便输入。"_s);
+            throw DatabaseError(u"没有给出超级管理员的密码：请用 --admin-password-file 指定密码文件，"
+                                "或在终端上运行以便输入。"_s);
         return line;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -85,6 +89,18 @@ QString askPassword()
         err() << u"两次输入的密码不一致，请重新输入。\n"_s << Qt::flush;
     }
     throw DatabaseError(u"三次输入的密码都不一致，数据库没有建立。"_s);
+}
+
+// The first line of a file (a password kept out of the command line and the shell's history).
+QString passwordFromFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DatabaseError(u"无法读取密码文件 %1：%2。数据库没有建立。"_s.arg(path, f.errorString()));
+    QByteArray line = f.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
 }
 
 // Refuses an existing database before the password is asked.
@@ -115,7 +131,9 @@ int runInit(const Options &options)
     const QString url = options.databaseUrl();
     refuseExisting(url);
     QString password;
-    if (options.has(u"admin-password"_s))
+    if (options.has(u"admin-password-file"_s))
+        password = passwordFromFile(options.value(u"admin-password-file"_s));
+    else if (options.has(u"admin-password"_s))
         password = options.value(u"admin-password"_s);
     else
         password = askPassword();
@@ -137,7 +155,8 @@ const Command &initCommand()
          u"建立新的数据库。\n\n建立 15 张数据表，写入计数器、公司信息、超级管理员和各个选择列表的初始数据。\n"
          "已经存在的数据库不会被改动。没有给出 --admin-password 时在终端上询问密码。"_s,
          {{u"database"_s, u"URL"_s, u"要建立的数据库"_s},
-          {u"admin-password"_s, u"密码"_s, u"超级管理员的密码"_s}}},
+          {u"admin-password"_s, u"密码"_s, u"超级管理员的密码（进程列表里不显示）"_s},
+          {u"admin-password-file"_s, u"文件"_s, u"从文件的第一行读取超级管理员的密码"_s}}},
         runInit};
     return command;
 }

@@ -1,6 +1,6 @@
 // tavimor-db: creates, fills and checks the program's database.
 #include "commands.h"
-#include "database.h"
+#include "databaseurl.h"
 #include "errors.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // tavimor-db report: writes one of the program's four reports into a PDF file, for offices that
 // mail their lists or print on a schedule.
 #include "commands.h"
-#include "database.h"
+#include "opening.h"
 #include "errors.h"
 #include "filterexpression.h"
 #include "pdfoutput.h"

@@ -2,7 +2,8 @@
 // integrity, without writing anything.
 #include "checks.h"
 #include "commands.h"
-#include "database.h"
+#include "databaseurl.h"
+#include "opening.h"
 #include "errors.h"
 
 #include <QUuid>

@@ -2,7 +2,7 @@
 
 #include "backupjob.h"
 #include "command.h"
-#include "database.h"
+#include "databaseurl.h"
 #include "dbcontrols.h"
 #include "dm.h"
 #include "fieldlook.h"
@@ -197,11 +197,6 @@ void Tbackup_form::chooseArchiveFile()
     m_settings.level = kLevels[qBound(0, press_rg->itemIndex(), 3)];
     backuppath_edit->setText(file);
     m_archive = file;
-}
-
-bool Tbackup_form::isBackingUp() const
-{
-    return m_job->isRunning();
 }
 
 void Tbackup_form::backUp()

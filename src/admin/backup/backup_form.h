@@ -53,7 +53,6 @@ public:
 
     // The settings taken over when the file was chosen.
     const backup::BackupSettings &settings() const { return m_settings; }
-    bool isBackingUp() const;
 
     void fillSource();         // at every showing: the source and the dated note
     void chooseArchiveFile();  // the button beside "备份到:"

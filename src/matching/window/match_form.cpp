@@ -1,12 +1,13 @@
 #include "match_form.h"
 
 #include "command.h"
-#include "database.h"
+#include "sqldialect.h"
+#include "statements.h"
 #include "dm.h"
 #include "filterexpression.h"
 #include "look.h"
 #include "schema.h"
-#include "teaching/teachrecord_form.h"
+#include "teachrecord_form.h"
 #include "valueformat.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "matching.h"
-#include "teaching/teachingside.h"
+#include "teachingside.h"
 
 #include <QDialog>
 #include <QList>

@@ -139,18 +139,6 @@ bool printWithDialog(const ReportLayout &layout, QPrinter &printer, int currentP
     return false;
 }
 
-bool printReport(ReportLayout &layout, MessageService &messages, QWidget *parent)
-{
-    layout.startRun();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    if (!printWithDialog(layout, printer, 0, messages, parent))
-        return false;
-    layout.finishRun();
-    return true;
-}
-
 bool exportReport(ReportLayout &layout, const QString &fileName, MessageService &messages, QWidget *parent)
 {
     layout.startRun();

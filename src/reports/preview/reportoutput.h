@@ -20,10 +20,6 @@ class ReportLayout;
 // where it was. Errors (a file that cannot be written, a printer that fails) go to messages.
 void previewReport(ReportLayout &layout, MessageService &messages, QWidget *parent);
 
-// The same commands without the preview: the printer dialog, then the pages chosen; or every
-// page into a PDF file. The register's cursor afterwards as after a preview (once printed or
-// written). True when printed or written.
-bool printReport(ReportLayout &layout, MessageService &messages, QWidget *parent);
 bool exportReport(ReportLayout &layout, const QString &fileName, MessageService &messages, QWidget *parent);
 
 // The printer dialog on printer (all pages, a range or the current page, 0-based), then the
