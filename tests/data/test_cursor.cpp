@@ -1,5 +1,9 @@
 // The table cursor, numbering, the data module's opening and the password hash.
-#include "database.h"
+#include "databaseurl.h"
+#include "numbers.h"
+#include "opening.h"
+#include "passwords.h"
+#include "statements.h"
 #include "dbinit.h"
 #include "dm.h"
 #include "errors.h"
@@ -53,6 +57,46 @@ void addEngines()
     QTest::addColumn<int>("engine");
 }
 
+// One row per engine.
+void engineRows()
+{
+    addEngines();
+    for (auto e : TestDatabase::engines())
+        QTest::newRow(qPrintable(TestDatabase::engineName(e))) << int(e);
+}
+
+// Runs a script of cursor steps: next, first, last, insert, append, edit, post, cancel, remove,
+// and "set 列=值".
+void runSteps(TableCursor &c, const QStringList &steps)
+{
+    for (const QString &step : steps) {
+        if (step.startsWith(u"set "_s)) {
+            const QString assignment = step.mid(4);
+            c.setValue(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
+        } else if (step == u"next"_s) {
+            c.next();
+        } else if (step == u"first"_s) {
+            c.first();
+        } else if (step == u"last"_s) {
+            c.last();
+        } else if (step == u"insert"_s) {
+            c.insert();
+        } else if (step == u"append"_s) {
+            c.append();
+        } else if (step == u"edit"_s) {
+            c.edit();
+        } else if (step == u"post"_s) {
+            c.post();
+        } else if (step == u"cancel"_s) {
+            c.cancel();
+        } else if (step == u"remove"_s) {
+            c.remove();
+        } else {
+            QFAIL(qPrintable(u"unknown step "_s + step));
+        }
+    }
+}
+
 } // namespace
 
 class TestCursor : public QObject
@@ -62,16 +106,20 @@ private slots:
     void navigation_data();
     void navigation();
     void emptyCursorFlags();
-    void editing_data() { addEngines(); for (auto e : TestDatabase::engines()) QTest::newRow(qPrintable(TestDatabase::engineName(e))) << int(e); }
+    void editing_data();
     void editing();
-    void conflicts_data() { editing_data(); }
+    void insertKeepsKinds_data() { engineRows(); }
+    void insertKeepsKinds();
+    void refusedValueKeepsThePendingRow_data() { engineRows(); }
+    void refusedValueKeepsThePendingRow();
+    void conflicts_data() { engineRows(); }
     void conflicts();
     void filterSwitch();
     void signalsForLinks();
     void largeTablePaging();
-    void numbersFromTwoConnections_data() { editing_data(); }
+    void numbersFromTwoConnections_data() { engineRows(); }
     void numbersFromTwoConnections();
-    void keptStatements_data() { editing_data(); }
+    void keptStatements_data() { engineRows(); }
     void keptStatements();
     void missingCounterRow_data();
     void missingCounterRow();
@@ -81,9 +129,9 @@ private slots:
     void openFailures_data();
     void openFailures();
     void passwords();
-    void rowReader_data() { editing_data(); }
+    void rowReader_data() { engineRows(); }
     void rowReader();
-    void allKeys_data() { editing_data(); }
+    void allKeys_data() { engineRows(); }
     void allKeys();
 };
 
@@ -142,81 +190,114 @@ void TestCursor::emptyCursorFlags()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, f.cursor->remove());
 }
 
+void TestCursor::editing_data()
+{
+    addEngines();
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("names");   // the register afterwards, in its order
+    QTest::addColumn<QString>("current");     // the current row's name
+    QTest::addColumn<int>("stored");          // rows in the table
+    const QStringList abc{u"A"_s, u"B"_s, u"C"_s};
+    struct Case {
+        const char *name;
+        QStringList steps, names;
+        QString current;
+        int stored;
+    };
+    const QList<Case> cases = {
+        // Inserting at the current row and cancelling changes nothing.
+        {"insert, cancel", {u"next"_s, u"insert"_s, u"set 学生姓名=新"_s, u"cancel"_s}, abc, u"B"_s, 3},
+        // Posted: visible at once, where it was inserted.
+        {"insert, post",
+         {u"next"_s, u"insert"_s, u"set 学生姓名=新"_s, u"post"_s},
+         {u"A"_s, u"新"_s, u"B"_s, u"C"_s},
+         u"新"_s,
+         4},
+        {"append goes to the end",
+         {u"append"_s, u"set 学生姓名=末"_s, u"post"_s},
+         {u"A"_s, u"B"_s, u"C"_s, u"末"_s},
+         u"末"_s,
+         4},
+        {"edit, cancel restores", {u"first"_s, u"edit"_s, u"set 学生姓名=改'了"_s, u"cancel"_s}, abc, u"A"_s, 3},
+        // A quote is just a character.
+        {"edit, post stores",
+         {u"first"_s, u"edit"_s, u"set 学生姓名=改'了"_s, u"post"_s},
+         {u"改'了"_s, u"B"_s, u"C"_s},
+         u"改'了"_s,
+         3},
+        // Moving while editing posts the pending change (the classic data-set rule).
+        {"moving posts the pending change",
+         {u"first"_s, u"edit"_s, u"set 学生姓名=A2"_s, u"next"_s},
+         {u"A2"_s, u"B"_s, u"C"_s},
+         u"B"_s,
+         3},
+        // Deleting stands on the next row, or on the new last one.
+        {"remove in the middle", {u"next"_s, u"remove"_s}, {u"A"_s, u"C"_s}, u"C"_s, 2},
+        {"remove the last", {u"last"_s, u"remove"_s}, {u"A"_s, u"B"_s}, u"B"_s, 2},
+    };
+    for (auto e : TestDatabase::engines())
+        for (const Case &c : cases)
+            QTest::addRow("%s: %s", qPrintable(TestDatabase::engineName(e)), c.name)
+                << int(e) << c.steps << c.names << c.current << c.stored;
+}
+
 void TestCursor::editing()
 {
     QFETCH(int, engine);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, names);
+    QFETCH(QString, current);
+    QFETCH(int, stored);
     Fixture f(TestDatabase::Engine(engine), {u"A"_s, u"B"_s, u"C"_s});
     TableCursor &c = *f.cursor;
 
     // Writing needs insert or edit state.
     QVERIFY_THROWS_EXCEPTION(DatabaseError, c.setValue(u"学生姓名"_s, u"x"_s));
 
-    // Insert at the current row, cancel: nothing changes.
-    c.next();
-    c.insert();
-    QCOMPARE(c.state(), TableCursor::State::Insert);
-    c.setValue(u"学生姓名"_s, u"新"_s);
-    c.cancel();
-    QCOMPARE(f.all(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
-    QCOMPARE(f.name(), u"B"_s);
+    runSteps(c, steps);
+    QCOMPARE(c.state(), TableCursor::State::Browse);
+    QCOMPARE(f.all(), names);
+    QCOMPARE(f.name(), current);
+    QCOMPARE(c.recordCount(), names.size());
+    QCOMPARE(f.db.scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toInt(), stored);
+    // What the register shows is what another connection reads.
+    QStringList inTable;
+    for (const QString &n : names)
+        inTable << f.db.scalar(u"SELECT \"学生姓名\" FROM \"客户资料表\" WHERE \"学生姓名\" = ?"_s, {n}).toString();
+    QCOMPARE(inTable, names);
+}
 
-    // Insert and post: visible at once, where it was inserted, and stored with its kinds.
+void TestCursor::insertKeepsKinds()
+{
+    QFETCH(int, engine);
+    Fixture f(TestDatabase::Engine(engine), {u"A"_s});
+    TableCursor &c = *f.cursor;
     c.insert();
     c.setValue(u"学生姓名"_s, u"新"_s);
     c.setValue(u"登记日期"_s, QDate(2024, 2, 29));
     c.setValue(u"费用"_s, 0);
     c.post();
-    QCOMPARE(c.state(), TableCursor::State::Browse);
-    QCOMPARE(f.all(), (QStringList{u"A"_s, u"新"_s, u"B"_s, u"C"_s}));
-    QCOMPARE(f.name(), u"新"_s);
     QCOMPARE(c.value(u"登记日期"_s).toDate(), QDate(2024, 2, 29));
     QCOMPARE(c.value(u"费用"_s).toDouble(), 0.0);
-    QVERIFY(!c.value(u"费用"_s).isNull());
-    QCOMPARE(f.db.scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toInt(), 4);
+    QVERIFY(!c.value(u"费用"_s).isNull()); // zero is an amount, not an empty box
+}
 
-    // Append goes to the end.
-    c.append();
-    c.setValue(u"学生姓名"_s, u"末"_s);
-    c.post();
-    QCOMPARE(f.all().last(), u"末"_s);
-    QCOMPARE(c.currentRow(), 4);
-
-    // Edit, cancel restores; edit, post stores; a quote is just a character.
-    c.first();
-    c.edit();
-    c.setValue(u"学生姓名"_s, u"改'了"_s);
-    QCOMPARE(f.name(), u"改'了"_s);
-    c.cancel();
-    QCOMPARE(f.name(), u"A"_s);
-    c.edit();
-    c.setValue(u"学生姓名"_s, u"改'了"_s);
-    c.post();
-    QCOMPARE(f.name(), u"改'了"_s);
-    QCOMPARE(f.db.scalar(u"SELECT count(*) FROM \"客户资料表\" WHERE \"学生姓名\" = ?"_s, {u"改'了"_s}).toInt(), 1);
-
-    // Moving while editing posts the pending change (the classic data-set rule).
-    c.edit();
-    c.setValue(u"学生姓名"_s, u"A2"_s);
-    c.next();
-    QCOMPARE(c.state(), TableCursor::State::Browse);
-    QCOMPARE(f.all().first(), u"A2"_s);
-
-    // Delete removes the current row and stands on the next one.
-    c.first();
-    c.next(); // 新
-    c.remove();
-    QCOMPARE(f.all(), (QStringList{u"A2"_s, u"B"_s, u"C"_s, u"末"_s}));
-    QCOMPARE(f.name(), u"B"_s);
-    c.last();
-    c.remove();
-    QCOMPARE(f.name(), u"C"_s);
-    QCOMPARE(c.recordCount(), 3);
-    QCOMPARE(f.db.scalar(u"SELECT count(*) FROM \"客户资料表\""_s).toInt(), 3);
-
-    // A value the engine cannot take leaves the pending row as it was.
+void TestCursor::refusedValueKeepsThePendingRow()
+{
+    QFETCH(int, engine);
+    Fixture f(TestDatabase::Engine(engine), {u"A"_s, u"B"_s});
+    TableCursor &c = *f.cursor;
     c.edit();
     c.setValue(u"学生姓名"_s, u"保留"_s);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, c.setValue(u"登记日期"_s, u"不是日期"_s), c.post());
+    // The row is still being edited, with what was typed; nothing was written.
+    QCOMPARE(c.state(), TableCursor::State::Edit);
+    QCOMPARE(f.name(), u"保留"_s);
+    QCOMPARE(f.db.scalar(u"SELECT count(*) FROM \"客户资料表\" WHERE \"学生姓名\" = ?"_s, {u"保留"_s}).toInt(), 0);
+    // Once the value is put right, the same row posts.
+    c.setValue(u"登记日期"_s, QDate(2024, 3, 1));
+    c.post();
+    QCOMPARE(f.db.scalar(u"SELECT count(*) FROM \"客户资料表\" WHERE \"学生姓名\" = ?"_s, {u"保留"_s}).toInt(), 1);
 }
 
 void TestCursor::conflicts()
