@@ -7,10 +7,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace tavimor {
 
 const CallerTarget Tselectcourse_form::kCallers[] = {
-    {0, WriteMode::JoinWithBar},
-    {1, WriteMode::JoinWithBar},
-    {2, WriteMode::JoinWithBar},
-    {3, WriteMode::JoinWithBar},
+    {subjectCaller::studentEditor, WriteMode::JoinWithBar},
+    {subjectCaller::teacherEditor, WriteMode::JoinWithBar},
+    {subjectCaller::teacherSearch, WriteMode::JoinWithBar},
+    {subjectCaller::studentSearch, WriteMode::JoinWithBar},
 };
 
 Tselectcourse_form::Tselectcourse_form(TDM &dm)

@@ -9,6 +9,11 @@ namespace tavimor {
 //
 // Callers: 0 student editor subject_dbedit, 1 teacher editor shanchang_dbedit,
 //          2 teacher search subject_edit, 3 student search subject_edit.
+// The openers of the subject pop-up, by the `caller` value each sets.
+namespace subjectCaller {
+inline constexpr int studentEditor = 0, teacherEditor = 1, teacherSearch = 2, studentSearch = 3;
+}
+
 class Tselectcourse_form : public LookupChoicePopup
 {
     Q_OBJECT

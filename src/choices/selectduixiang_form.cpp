@@ -7,7 +7,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace tavimor {
 
 const CallerTarget Tselectduixiang_form::kCallers[] = {
-    {0, WriteMode::NewLine},
+    {targetCaller::teacherEditor, WriteMode::NewLine},
     {kAnyOtherCaller, WriteMode::NewLine},
 };
 

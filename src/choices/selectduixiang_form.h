@@ -9,6 +9,12 @@ namespace tavimor {
 //
 // Callers: 0 teacher editor teachduixiang_dbmemo; any other value the teacher search's
 //          teachduixiang_memo.
+// The openers of the teaching-target pop-up, by the `caller` value each sets (every value other
+// than the editor's serves the search).
+namespace targetCaller {
+inline constexpr int teacherEditor = 0, teacherSearch = 1;
+}
+
 class Tselectduixiang_form : public LookupChoicePopup
 {
     Q_OBJECT

@@ -13,11 +13,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace tavimor {
 
 const CallerTarget Tselecttime_form::kCallers[] = {
-    {0, WriteMode::NewLine},
-    {1, WriteMode::NewLine},
-    {2, WriteMode::NewLine},
-    {3, WriteMode::AppendDirectly},
-    {4, WriteMode::AppendDirectly},
+    {timeCaller::studentEditor, WriteMode::NewLine},
+    {timeCaller::teacherEditor, WriteMode::NewLine},
+    {timeCaller::teacherSearch, WriteMode::NewLine},
+    {timeCaller::teachingRecord, WriteMode::AppendDirectly},
+    {timeCaller::studentSearch, WriteMode::AppendDirectly},
 };
 
 QStringList Tselecttime_form::dayItems()

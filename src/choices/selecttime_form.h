@@ -14,6 +14,11 @@ namespace tavimor {
 // Callers: 0 student editor teachtime_dbmemo, 1 teacher editor teachtime_dbmemo,
 //          2 teacher search teachtime_memo (each a new line); 3 teaching record editor
 //          teachtime_dbedit, 4 student search teachtime_edit (appended directly).
+// The openers of the time-slot pop-up, by the `caller` value each sets.
+namespace timeCaller {
+inline constexpr int studentEditor = 0, teacherEditor = 1, teacherSearch = 2, teachingRecord = 3, studentSearch = 4;
+}
+
 class Tselecttime_form : public ChoicePopup
 {
     Q_OBJECT

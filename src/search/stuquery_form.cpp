@@ -135,13 +135,13 @@ void Tstuquery_form::chooseSubjects()
 {
     // The list refilled from 课程 with its text emptied, caller 3, shown modally; the subject
     // goes after a "|".
-    m_subjects->showFor(3, subject_edit);
+    m_subjects->showFor(subjectCaller::studentSearch, subject_edit);
 }
 
 void Tstuquery_form::chooseLessonTimes()
 {
     // Caller 4: the slot is appended with no separator.
-    m_lessonTimes->showFor(4, teachtime_edit);
+    m_lessonTimes->showFor(timeCaller::studentSearch, teachtime_edit);
 }
 
 } // namespace tavimor

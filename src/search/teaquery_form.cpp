@@ -162,19 +162,19 @@ void Tteaquery_form::exitSearch()
 void Tteaquery_form::chooseSubjects()
 {
     // The list refilled from 课程 with its text emptied, caller 2; the subject goes after a "|".
-    m_subjects->showFor(2, subject_edit);
+    m_subjects->showFor(subjectCaller::teacherSearch, subject_edit);
 }
 
 void Tteaquery_form::chooseTargets()
 {
     // The list refilled from 授课对象 with nothing chosen, caller 1; the target as a new line.
-    m_targets->showFor(1, teachduixiang_memo);
+    m_targets->showFor(targetCaller::teacherSearch, teachduixiang_memo);
 }
 
 void Tteaquery_form::chooseLessonTimes()
 {
     // Caller 2: the slot as a new line.
-    m_lessonTimes->showFor(2, teachtime_memo);
+    m_lessonTimes->showFor(timeCaller::teacherSearch, teachtime_memo);
 }
 
 } // namespace tavimor

@@ -511,14 +511,14 @@ void Teditstu_form::chooseSubject()
 {
     if (!subject_dbedit->isEnabled() || subject_dbedit->isReadOnly())
         return;
-    m_subjects->showFor(0, subject_dbedit);
+    m_subjects->showFor(subjectCaller::studentEditor, subject_dbedit);
 }
 
 void Teditstu_form::chooseLessonTime()
 {
     if (!teachtime_dbmemo->isEnabled() || teachtime_dbmemo->isReadOnly())
         return;
-    m_lessonTimes->showFor(0, teachtime_dbmemo);
+    m_lessonTimes->showFor(timeCaller::studentEditor, teachtime_dbmemo);
 }
 
 } // namespace tavimor

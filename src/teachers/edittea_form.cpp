@@ -589,18 +589,18 @@ void Tedittea_form::applyFamilyPanelWidth()
 void Tedittea_form::chooseSubjects()
 {
     // The list refilled from 课程 with its text emptied, caller 1, shown modally.
-    m_subjects->showFor(1, shanchang_dbedit);
+    m_subjects->showFor(subjectCaller::teacherEditor, shanchang_dbedit);
 }
 
 void Tedittea_form::chooseTargets()
 {
     // The list refilled from 授课对象 with nothing chosen, caller 0, shown modally.
-    m_targets->showFor(0, teachduixiang_dbmemo);
+    m_targets->showFor(targetCaller::teacherEditor, teachduixiang_dbmemo);
 }
 
 void Tedittea_form::chooseLessonTimes()
 {
-    m_lessonTimes->showFor(1, teachtime_dbmemo);
+    m_lessonTimes->showFor(timeCaller::teacherEditor, teachtime_dbmemo);
 }
 
 // =============================================================================== saving

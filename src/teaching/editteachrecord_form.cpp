@@ -435,7 +435,7 @@ void Teditteachrecord_form::setPartner(const Person &p)
 void Teditteachrecord_form::chooseLessonTime()
 {
     if (m_lessonTimes && teachtime_dbedit->isEnabled())
-        m_lessonTimes->showFor(3, teachtime_dbedit);
+        m_lessonTimes->showFor(timeCaller::teachingRecord, teachtime_dbedit);
 }
 
 // =============================================================================== saving
