@@ -116,20 +116,82 @@ const TableDef &tableDef(const QString &name)
     throw DatabaseError(u"未知的数据表: "_s + name);
 }
 
-const TableDef &historyTable()
+namespace {
+
+QList<OwnTable> buildOwnTables()
 {
     using K = ColumnKind;
-    static const TableDef history{QString::fromLatin1(kHistoryTable),
-                                  {{u"changed_at"_s, K::Text},
-                                   {u"user_name"_s, K::Text},
-                                   {u"table_name"_s, K::Text},
-                                   {u"record_id"_s, K::Integer},
-                                   {u"record_number"_s, K::Text},
-                                   {u"change_kind"_s, K::Text},
-                                   {u"field"_s, K::Text},
-                                   {u"old_value"_s, K::Memo},
-                                   {u"new_value"_s, K::Memo}}};
+    QList<OwnTable> own;
+
+    own << OwnTable{2,
+                    {QString::fromLatin1(kHistoryTable),
+                     {{u"changed_at"_s, K::Text},
+                      {u"user_name"_s, K::Text},
+                      {u"table_name"_s, K::Text},
+                      {u"record_id"_s, K::Integer},
+                      {u"record_number"_s, K::Text},
+                      {u"change_kind"_s, K::Text},
+                      {u"field"_s, K::Text},
+                      {u"old_value"_s, K::Memo},
+                      {u"new_value"_s, K::Memo}}},
+                    // The history of one record. One index only: each costs every save a page more
+                    // to write; looking up by number (a rare command) reads the table through.
+                    {{u"tv_history_record"_s, {u"table_name"_s, u"record_id"_s}}},
+                    {u"record_number"_s, u"old_value"_s, u"new_value"_s}};
+
+    TableDef lessons{QString::fromLatin1(kLessonsTable),
+                     {{u"record_id"_s, K::Integer},      // 授课记录's tv_id
+                      {u"planned_date"_s, K::Date},      // the day the lesson was planned for
+                      {u"planned_start"_s, K::Integer},  // its planned start, minutes from midnight
+                      {u"state"_s, K::Text},             // 上课, 取消 or 调课
+                      {u"lesson_date"_s, K::Date},       // held or moved: the day it took place
+                      {u"lesson_start"_s, K::Integer},   // minutes from midnight
+                      {u"lesson_minutes"_s, K::Integer}, // its length
+                      {u"cancelled_by"_s, K::Text},      // 学生, 老师 or 中心
+                      {u"reason"_s, K::Memo},
+                      {u"subject"_s, K::Text},
+                      {u"student_number"_s, K::Digits},
+                      {u"student_name"_s, K::Text},
+                      {u"teacher_number"_s, K::Digits},
+                      {u"teacher_name"_s, K::Text},
+                      {u"recorded_by"_s, K::Text},
+                      {u"recorded_at"_s, K::Text}}};
+    lessons.keepsHistory = true;
+    lessons.numberColumns = {u"student_number"_s, u"teacher_number"_s};
+    own << OwnTable{3,
+                    lessons,
+                    {{u"tv_lessons_planned"_s, {u"record_id"_s, u"planned_date"_s, u"planned_start"_s}, true},
+                     {u"tv_lessons_day"_s, {u"lesson_date"_s}}},
+                    {u"reason"_s, u"student_number"_s, u"student_name"_s, u"teacher_number"_s, u"teacher_name"_s}};
+    return own;
+}
+
+} // namespace
+
+const QList<OwnTable> &ownTables()
+{
+    static const QList<OwnTable> own = buildOwnTables();
+    return own;
+}
+
+const OwnTable &ownTable(const QString &name)
+{
+    for (const OwnTable &t : ownTables())
+        if (t.table.name == name)
+            return t;
+    throw DatabaseError(u"未知的数据表: "_s + name);
+}
+
+const TableDef &historyTable()
+{
+    static const TableDef &history = ownTable(QString::fromLatin1(kHistoryTable)).table;
     return history;
+}
+
+const TableDef &lessonsTable()
+{
+    static const TableDef &lessons = ownTable(QString::fromLatin1(kLessonsTable)).table;
+    return lessons;
 }
 
 QStringList provinces()

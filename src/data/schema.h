@@ -37,12 +37,36 @@ const TableDef &tableDef(const QString &name);
 
 // Tables of our own beside the fifteen, hidden like the hidden columns: never shown in a grid or
 // report. They carry the hidden key and version columns too, so that checking and copying treat
-// them as the fifteen.
-//
+// them as the fifteen. Each is declared once, in ownTables(): that declaration makes init create it,
+// the upgrade of an older database add it, verify check it, backup, restore and copy carry it, and
+// says which of its columns hold personal data.
+struct IndexDef {
+    QString name;
+    QStringList columns;
+    bool unique = false;
+};
+
+struct OwnTable {
+    int since; // the schema version that added it
+    TableDef table;
+    QList<IndexDef> indexes;
+    // The columns that hold a person's data (names, numbers, what was said about them).
+    QStringList personalColumns;
+};
+const QList<OwnTable> &ownTables();
+// The declaration of our own table of that name; throws DatabaseError when there is none.
+const OwnTable &ownTable(const QString &name);
+
 // The change history: one row per changed field of a save, per non-empty field of a new or
 // deleted row, of the tables that keep history.
 inline constexpr const char *kHistoryTable = "tv_history";
 const TableDef &historyTable();
+
+// What happened to planned lessons: one row per lesson recorded as held, cancelled or moved, keyed
+// by its teaching record, the day and the start it was planned for. Copies of the names stay with
+// the row when the record is deleted.
+inline constexpr const char *kLessonsTable = "tv_lessons";
+const TableDef &lessonsTable();
 
 // The fixed lists of the schema.
 QStringList provinces();                 // 籍贯: China's 34 provincial-level divisions

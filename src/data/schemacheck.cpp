@@ -27,30 +27,34 @@ QString schemaTable()
     return QString::fromLatin1(kSchemaTable);
 }
 
-// One step of our own additions: what version `version` adds to the one before.
+// What a version changes beyond creating the tables declared with it (ownTables()).
 struct SchemaStep {
     int version;
     void (*apply)(const QSqlDatabase &db);
 };
 
-// The steps may find their table already there (a database whose version record was lost):
-// they create only what is missing.
 const SchemaStep kSteps[] = {
     {1,
      [](const QSqlDatabase &db) {
          execute(db, u"CREATE TABLE "_s + schemaTable() + u" (version INTEGER NOT NULL)"_s);
          execute(db, u"INSERT INTO "_s + schemaTable() + u" (version) VALUES (0)"_s);
      }},
-    {2,
-     [](const QSqlDatabase &db) {
-         const TableDef &history = historyTable();
-         execute(db, createTableStatement(db, history, true));
-         // The history of one record. One index only: each costs every save a page more to
-         // write; looking up by number (a rare command) reads the table through.
-         execute(db, u"CREATE INDEX IF NOT EXISTS tv_history_record ON "_s + history.name +
-                         u" (table_name, record_id)"_s);
-     }},
 };
+
+// Creates a table of our own and its indexes. A step may find them already there (a database
+// whose version record was lost): it creates only what is missing.
+void createOwnTable(const QSqlDatabase &db, const OwnTable &own)
+{
+    execute(db, createTableStatement(db, own.table, true));
+    for (const IndexDef &index : own.indexes) {
+        QStringList columns;
+        for (const QString &c : index.columns)
+            columns << SqlDialect::quote(c);
+        execute(db, (index.unique ? u"CREATE UNIQUE INDEX IF NOT EXISTS "_s : u"CREATE INDEX IF NOT EXISTS "_s) +
+                        SqlDialect::quote(index.name) + u" ON "_s + SqlDialect::quote(own.table.name) + u" ("_s +
+                        columns.join(u", "_s) + u')');
+    }
+}
 
 // Serialises upgrades of one PostgreSQL database by several programs starting at once.
 constexpr qint64 kUpgradeLock = 0x7461766d6f72; // "tavmor"
@@ -222,16 +226,11 @@ QString foreignObjectsText(const QStringList &objects)
         .arg(list);
 }
 
-QList<OwnTable> ownTables()
-{
-    return {{2, &historyTable()}};
-}
-
 QList<TableDef> carriedTables()
 {
     QList<TableDef> tables = schemaTables();
     for (const OwnTable &own : ownTables())
-        tables << *own.table;
+        tables << own.table;
     return tables;
 }
 
@@ -256,7 +255,7 @@ QStringList schemaProblems(const QSqlDatabase &db)
         const int version = schemaVersion(db);
         for (const OwnTable &own : ownTables())
             if (version >= own.since)
-                expected << *own.table;
+                expected << own.table;
     }
     for (const TableDef &t : std::as_const(expected)) {
         if (!present.contains(t.name)) {
@@ -284,9 +283,14 @@ int schemaVersion(const QSqlDatabase &db)
 
 void applySchemaSteps(const QSqlDatabase &db, int fromVersion)
 {
-    for (const SchemaStep &step : kSteps)
-        if (step.version > fromVersion)
-            step.apply(db);
+    for (int version = fromVersion + 1; version <= kSchemaVersion; ++version) {
+        for (const SchemaStep &step : kSteps)
+            if (step.version == version)
+                step.apply(db);
+        for (const OwnTable &own : ownTables())
+            if (own.since == version)
+                createOwnTable(db, own);
+    }
     execute(db, u"UPDATE "_s + schemaTable() + u" SET version = ?"_s, {kSchemaVersion});
 }
 

@@ -10,18 +10,13 @@ namespace tavimor
 {
 
 // The version of our own additions to the fifteen tables (hidden tables and columns), recorded
-// in the database. Version 1 is the version record itself, version 2 the change history. A newer
-// program adds a step below kSchemaVersion and raises it; the opening of a writable database of
-// an older version runs the missing steps in one transaction.
-inline constexpr int kSchemaVersion = 2;
+// in the database. Version 1 is the version record itself, version 2 the change history, version 3
+// the lessons. A newer program declares its tables with the next version (ownTables()), adds a
+// step below for anything else it changes, and raises kSchemaVersion; the opening of a writable
+// database of an older version runs the missing steps in one transaction.
+inline constexpr int kSchemaVersion = 3;
 inline constexpr const char *kSchemaTable = "tv_schema";
 
-// Our own tables beside the fifteen with the version that added each.
-struct OwnTable {
-    int since;
-    const TableDef *table;
-};
-QList<OwnTable> ownTables();
 // Every table whose rows are the agency's data: the fifteen, then our own (what backup, restore
 // and copy carry).
 QList<TableDef> carriedTables();
