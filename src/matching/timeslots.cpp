@@ -258,6 +258,7 @@ TimeSlotReading readTimeSlots(const QString &text)
             sc.skipSeparators();
         }
     }
+    reading.asWritten = found;
     reading.intervals = merged(std::move(found));
     return reading;
 }

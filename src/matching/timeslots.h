@@ -18,6 +18,7 @@ struct WeeklyInterval {
 // What a time text held: the slots read, and each piece that could not be read, as written.
 struct TimeSlotReading {
     QList<WeeklyInterval> intervals; // merged: sorted, none touching another
+    QList<WeeklyInterval> asWritten;    // each slot as written, in the order written, unmerged
     QStringList unread;
 };
 
