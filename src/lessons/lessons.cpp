@@ -645,6 +645,33 @@ QList<Clash> allClashes(const QSqlDatabase &db)
     return out;
 }
 
+QStringList recordedLessonProblems(const QSqlDatabase &db)
+{
+    struct Fault {
+        QString what;
+        QString condition;
+    };
+    const QString day = QString::number(kDayMinutes);
+    const QList<Fault> faults = {
+        {u"状态不是上课、取消或调课"_s, u"state IS NULL OR state NOT IN ('上课', '取消', '调课')"_s},
+        {u"计划的时间不正确"_s,
+         u"planned_date IS NULL OR planned_start IS NULL OR planned_start < 0 OR planned_start >= "_s + day},
+        {u"上课或调课没有日期或时间"_s,
+         u"state IN ('上课', '调课') AND (lesson_date IS NULL OR lesson_start IS NULL OR lesson_minutes IS NULL)"_s},
+        {u"上课时间超出当天"_s, u"state IN ('上课', '调课') AND (lesson_start < 0 OR lesson_minutes <= 0 OR "
+                                "lesson_start + lesson_minutes > "_s + day + u')'},
+        {u"取消的课没有说明是谁取消的"_s,
+         u"state = '取消' AND (cancelled_by IS NULL OR cancelled_by NOT IN ('学生', '老师', '中心'))"_s},
+    };
+    QStringList problems;
+    for (const Fault &f : faults) {
+        QSqlQuery q = execute(db, u"SELECT COUNT(*) FROM tv_lessons WHERE "_s + f.condition);
+        if (q.next() && q.value(0).toLongLong() > 0)
+            problems << u"%1 节课%2"_s.arg(q.value(0).toLongLong()).arg(f.what);
+    }
+    return problems;
+}
+
 // ---- texts ------------------------------------------------------------------------------------
 
 QString weekdayText(int weekday)

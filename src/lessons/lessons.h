@@ -142,6 +142,11 @@ QList<Clash> clashesWith(const QSqlDatabase &db, const RecordTerms &record);
 // Every such pair in the agency, each once.
 QList<Clash> allClashes(const QSqlDatabase &db);
 
+// What is wrong with the recorded lessons, one Chinese phrase per kind of fault with the number of
+// rows (a state none of the three, a held or moved lesson without its day, a time past the end of
+// its day, a cancellation without who cancelled). Empty when all is well. Only reads.
+QStringList recordedLessonProblems(const QSqlDatabase &db);
+
 // "星期一 08:00–10:00" and such texts, shared by the windows and the tools.
 QString weekdayText(int weekday); // 星期日 … 星期六
 QString clockText(int minutes);   // HH:MM, 24:00 for the midnight that ends a day

@@ -109,6 +109,8 @@ private slots:
     void changedTimesApplyFromTheirDay();
     void clashes_data() { engineRows(); }
     void clashes();
+    void faultyRowsAreFound_data() { engineRows(); }
+    void faultyRowsAreFound();
     void upgradeAddsTheLessons_data() { engineRows(); }
     void upgradeAddsTheLessons();
 
@@ -391,6 +393,45 @@ void TestLessons::clashes()
     // A record that does not plan yet (no first day) clashes with nothing.
     terms.first = QDate();
     QVERIFY(clashesWith(a.c(), terms).isEmpty());
+}
+
+void TestLessons::faultyRowsAreFound()
+{
+    QFETCH(int, engine);
+    Agency a{TestDatabase::Engine(engine)};
+    const qint64 id = a.addRecord(u"1"_s, u"7"_s, u"数学"_s, kMonday, u"2026-12-07"_s, u"5"_s);
+    a.record({LessonChange::Kind::Held, id, day("2026-12-07")});
+    a.record({LessonChange::Kind::Cancel, id, day("2026-12-14"), {}, {}, {}, {}, u"中心"_s});
+    QCOMPARE(recordedLessonProblems(a.c()), QStringList{});
+    // Rows written behind the program's back, each wrong in one way.
+    struct Row {
+        QString state;
+        int plannedStart;
+        QVariant lessonStart;
+        QVariant minutes;
+        QVariant by;
+    };
+    const Row rows[] = {
+        {u"完成"_s, 600, 600, 60, {}},   // no such state
+        {u"上课"_s, 1500, 600, 60, {}},  // planned past the day
+        {u"上课"_s, 600, {}, 60, {}},    // held without its time
+        {u"调课"_s, 600, 1400, 60, {}},  // moved past midnight
+        {u"取消"_s, 600, {}, 60, u"家长"_s}, // nobody the program knows cancelled
+    };
+    int n = 0;
+    for (const Row &r : rows)
+        a.db.insert(u"tv_lessons"_s, {QVariantMap{{u"record_id"_s, id},
+                                                  {u"planned_date"_s, u"2027-01-0%1"_s.arg(++n)},
+                                                  {u"planned_start"_s, r.plannedStart},
+                                                  {u"state"_s, r.state},
+                                                  {u"lesson_date"_s, u"2027-01-0%1"_s.arg(n)},
+                                                  {u"lesson_start"_s, r.lessonStart},
+                                                  {u"lesson_minutes"_s, r.minutes},
+                                                  {u"cancelled_by"_s, r.by}}});
+    QCOMPARE(recordedLessonProblems(a.c()),
+             (QStringList{u"1 节课状态不是上课、取消或调课"_s, u"1 节课计划的时间不正确"_s,
+                          u"1 节课上课或调课没有日期或时间"_s, u"1 节课上课时间超出当天"_s,
+                          u"1 节课取消的课没有说明是谁取消的"_s}));
 }
 
 void TestLessons::upgradeAddsTheLessons()

@@ -425,7 +425,7 @@ void TestTavimorDb::verifyPasses()
     const Result r = run({u"verify"_s, u"--database"_s, db.url()});
     QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     QVERIFY(!r.out.contains(u"FAIL"_s));
-    QCOMPARE(r.out.count(QRegularExpression(u"^OK  "_s, QRegularExpression::MultilineOption)), 13); // the opening and twelve checks
+    QCOMPARE(r.out.count(QRegularExpression(u"^OK  "_s, QRegularExpression::MultilineOption)), 14); // the opening and thirteen checks
 }
 
 void TestTavimorDb::verifyDetectsBrokenInvariant_data()
@@ -457,6 +457,9 @@ void TestTavimorDb::verifyDetectsBrokenInvariant_data()
         {"company phone empty", {u"UPDATE \"公司信息\" SET \"公司电话\" = ''"_s}, {u"公司信息"_s}},
         {"missing super user", {u"DELETE FROM \"用户\" WHERE \"用户名\" = '超级管理员'"_s}, {u"超级管理员"_s}},
         {"missing table", {u"DROP TABLE \"顾问\""_s}, {u"数据表"_s}},
+        {"lesson in no state",
+         {u"INSERT INTO tv_lessons (record_id, planned_date, planned_start, state) VALUES (1, '2026-12-07', 600, '完成')"_s},
+         {u"课程记录"_s}},
     };
     for (TestDatabase::Engine e : TestDatabase::engines())
         for (const auto &c : cases)

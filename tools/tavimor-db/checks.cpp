@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "schema.h"
 #include "schemacheck.h"
+#include "lessons.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -227,7 +228,7 @@ CheckResult checkIntegrity(const QSqlDatabase &db)
             execute(db, u"SELECT bt_index_check(CAST(? AS OID))"_s, {oid});
     }
     const QStringList present = db.tables(); // a missing table is the table check's finding
-    for (const TableDef &t : schemaTables())
+    for (const TableDef &t : carriedTables())
         if (present.contains(t.name))
             execute(db, u"SELECT count(*) FROM (SELECT * FROM "_s + q(t.name) + u") AS r"_s);
     if (!problems.isEmpty())
@@ -247,6 +248,17 @@ CheckResult checkForeignObjects(const QSqlDatabase &db)
     return {true, QString()};
 }
 
+// The recorded lessons are whole: each row in one of its states with the times that state needs.
+CheckResult checkLessons(const QSqlDatabase &db)
+{
+    if (!db.tables().contains(QString::fromLatin1(kLessonsTable)))
+        return {true, u"（这个数据库还没有课程记录）"_s}; // a database of an older version
+    const QStringList problems = lessons::recordedLessonProblems(db);
+    if (!problems.isEmpty())
+        return {false, problems.join(u"；"_s)};
+    return {true, QString()};
+}
+
 QList<DatabaseCheck> databaseChecks()
 {
     return {
@@ -263,6 +275,7 @@ QList<DatabaseCheck> databaseChecks()
         {u"学生编号唯一"_s, [](const QSqlDatabase &db) { return checkUniqueNumbers(db, u"客户资料表"_s); }},
         {u"老师编号唯一"_s, [](const QSqlDatabase &db) { return checkUniqueNumbers(db, u"员工表"_s); }},
         {u"选择列表无重复"_s, checkLookupDuplicates},
+        {u"课程记录"_s, checkLessons},
         {u"完整性检查"_s, checkIntegrity},
     };
 }
