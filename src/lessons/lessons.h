@@ -77,6 +77,10 @@ struct Timetable {
 // recorded of it, a moved lesson once, at its new time, and held lessons of deleted records.
 Timetable timetable(const QSqlDatabase &db, const Scope &scope, QDate from, QDate to);
 
+// For each lesson of a list, whether it overlaps another lesson of the same teacher or the same
+// student on the same day (cancelled lessons take no time): what a week draws in red.
+QList<bool> overlapping(const QList<Lesson> &lessons);
+
 // Monday of the week holding the day.
 QDate weekStart(const QDate &day);
 

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
+
+#include "pagesource.h"
 #include <memory>
 #include <vector>
 
@@ -17,9 +19,7 @@ class TableCursor;
 
 namespace tavimor::report {
 
-// Every report prints on A4 portrait with 10 mm margins; all measures are millimetres.
-inline constexpr double kPaperWidth = 210.0;
-inline constexpr double kPaperHeight = 297.0;
+// Every band report prints on A4 portrait with 10 mm margins; all measures are millimetres.
 inline constexpr double kMargin = 10.0;
 inline constexpr double kContentWidth = kPaperWidth - 2 * kMargin;
 // A thin rule and the wide frame of the information sheets.
@@ -142,7 +142,7 @@ private:
 // A report made of bands over the rows of a table cursor. Every band has a fixed height, so the
 // rows that fall on a page are arithmetic and any page draws on its own, in any order, without
 // the pages before it. Rows are read through the cursor's snapshot (valueAt) without moving it.
-class BandReport
+class BandReport : public PageSource
 {
 public:
     enum class DetailMode {
@@ -170,13 +170,13 @@ public:
     int rowCount() const;
     int rowsOnFirstPage() const;
     int rowsPerPage() const; // on every page after the first
-    int pageCount() const;
+    int pageCount() const override;
     // Rows [first, end) of the 0-based page.
     std::pair<int, int> rowsOnPage(int page) const;
 
     // Draws the 0-based page. The painter's origin is the paper's top-left corner; its device's
     // resolution says how many dots a millimetre has.
-    void drawPage(QPainter &painter, int page) const;
+    void drawPage(QPainter &painter, int page) const override;
 
 private:
     struct Painting;

@@ -20,7 +20,7 @@ QString unreadable(const DatabaseError &error)
     return u"无法读取报表的数据：%1"_s.arg(error.message());
 }
 
-OutputResult writePdf(const BandReport &report, const QString &fileName, const QString &title,
+OutputResult writePdf(const PageSource &report, const QString &fileName, const QString &title,
                       const Progress &progress)
 {
     OutputResult result;
@@ -35,7 +35,8 @@ OutputResult writePdf(const BandReport &report, const QString &fileName, const Q
         QPdfWriter writer(&file);
         writer.setTitle(title);
         writer.setCreator(u"Tavimor"_s);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                         report.isLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
                                          QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         QPainter painter;
         if (!painter.begin(&writer)) {

@@ -9,7 +9,7 @@ class DatabaseError;
 
 namespace tavimor::report {
 
-class BandReport;
+class PageSource;
 
 // Told after each page: pages done and pages in all. Returning false cancels the output.
 using Progress = std::function<bool(int done, int total)>;
@@ -26,7 +26,7 @@ QString unreadable(const DatabaseError &error);
 // Writes every page of the report into a PDF file. The pages go to a temporary file beside
 // fileName that takes its place only when the last page is written: a cancelled or failed
 // export leaves no half-written file and keeps a file that was there before.
-OutputResult writePdf(const BandReport &report, const QString &fileName, const QString &title,
+OutputResult writePdf(const PageSource &report, const QString &fileName, const QString &title,
                       const Progress &progress = {});
 
 } // namespace tavimor::report

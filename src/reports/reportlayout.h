@@ -14,7 +14,7 @@ namespace tavimor::report {
 // One of the program's four report layouts over a register: created once at start-up, kept
 // for the run, never shown itself (only its preview is). Its company label `comlabel` reads
 // "Tavimor" until a print command puts the company text into it; it then keeps that text.
-class ReportLayout : public QObject
+class ReportLayout : public QObject, public PrintJob
 {
     Q_OBJECT
     Q_PROPERTY(QString comlabel READ comlabel WRITE setComlabel)
@@ -32,7 +32,8 @@ public:
     Kind kind() const { return m_kind; }
     TableCursor *cursor() const { return m_cursor; }
     // The report's title: the preview window's caption and the suggested PDF file name.
-    QString title() const { return m_title; }
+    QString title() const override { return m_title; }
+    const PageSource &pages() const override { return m_report; }
 
     // The layout the report engine draws.
     BandReport &QuickRep1() { return m_report; }

@@ -2,6 +2,8 @@
 // plan, times changed on a day), what is recorded of a lesson and its history, and clashes, on
 // both engines.
 #include "lessons.h"
+#include "pdfoutput.h"
+#include "weekreport.h"
 #include "history.h"
 #include "opening.h"
 #include "schema.h"
@@ -109,6 +111,7 @@ private slots:
     void changedTimesApplyFromTheirDay();
     void clashes_data() { engineRows(); }
     void clashes();
+    void printedWeek();
     void faultyRowsAreFound_data() { engineRows(); }
     void faultyRowsAreFound();
     void upgradeAddsTheLessons_data() { engineRows(); }
@@ -395,6 +398,40 @@ void TestLessons::clashes()
     QVERIFY(clashesWith(a.c(), terms).isEmpty());
 }
 
+void TestLessons::printedWeek()
+{
+    Agency a{TestDatabase::Engine::SQLite};
+    const qint64 id = a.addRecord(u"1"_s, u"7"_s, u"数学"_s, kMonday, u"2026-12-07"_s, u"5"_s);
+    a.addRecord(u"2"_s, u"7"_s, u"英语"_s, u"星期一下午5：00至晚上7：00"_s, u"2026-12-07"_s, u"5"_s);
+    a.addRecord(u"3"_s, u"7"_s, u"物理"_s, u"星期六晚上10：00至晚上12：00"_s, u"2026-12-07"_s, u"5"_s);
+    a.record({LessonChange::Kind::Cancel, id, day("2026-12-14"), {}, {}, {}, {}, u"学生"_s});
+    a.db.exec(u"UPDATE \"公司信息\" SET \"公司名称\" = '明德家教'"_s);
+    a.db.exec(u"INSERT INTO \"员工表\" (\"编号\", \"姓名\") VALUES ('7', '王老师')"_s);
+
+    const WeekSheet sheet = WeekSheet::read(a.c(), Scope::teacher(u"7"_s), day("2026-12-09"), 2);
+    QCOMPARE(sheet.pageCount(), 2);
+    QVERIFY(sheet.isLandscape());
+    QCOMPARE(sheet.title(), u"课程表 老师 王老师（7） 2026-12-07"_s);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"week.pdf"_s);
+    const report::OutputResult written = report::writePdf(sheet, pdf, sheet.title());
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    QVERIFY(text.waitForFinished(30000));
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    const QStringList expected{u"明德家教 课程表"_s, u"老师 王老师（7）"_s, u"2026-12-07 至 2026-12-13"_s,
+                               u"星期一"_s, u"12-07"_s, u"16:00–18:00"_s, u"17:00–19:00"_s,
+                               u"22:00–24:00"_s, u"学生1"_s, u"英语"_s, u"取消"_s, u"第2页 共2页"_s};
+    for (const QString &e : expected)
+        QVERIFY2(pages.contains(e), qPrintable(e + u" not in:\n"_s + pages));
+    // The two Monday lessons of one teacher overlap: both drawn as a clash.
+    const QList<Lesson> monday = timetable(a.c(), Scope::teacher(u"7"_s), day("2026-12-07"), day("2026-12-07")).lessons;
+    QCOMPARE(overlapping(monday), (QList<bool>{true, true}));
+    if (qEnvironmentVariableIsSet("TAVIMOR_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("TAVIMOR_KEEP_PDF"));
+}
+
 void TestLessons::faultyRowsAreFound()
 {
     QFETCH(int, engine);
@@ -456,5 +493,5 @@ void TestLessons::upgradeAddsTheLessons()
     closeDatabase(conn);
 }
 
-QTEST_GUILESS_MAIN(TestLessons)
+QTEST_MAIN(TestLessons)
 #include "test_lessons.moc"

@@ -17,7 +17,7 @@ namespace {
 constexpr qsizetype kCacheBytes = 64 * 1024 * 1024;
 } // namespace
 
-PageView::PageView(const BandReport &report, QWidget *parent)
+PageView::PageView(const PageSource &report, QWidget *parent)
     : QAbstractScrollArea(parent), m_report(report), m_pageCount(report.pageCount())
 {
     setObjectName(QStringLiteral("page_view"));
@@ -39,7 +39,7 @@ int PageView::renderDpi() const
 QSize PageView::pageSize() const
 {
     const double dots = renderDpi() / 25.4 / devicePixelRatioF();
-    return {int(std::lround(kPaperWidth * dots)), int(std::lround(kPaperHeight * dots))};
+    return {int(std::lround(m_report.paperSize().width() * dots)), int(std::lround(m_report.paperSize().height() * dots))};
 }
 
 void PageView::setCurrentPage(int page)
@@ -97,9 +97,9 @@ void PageView::applyFit()
         return;
     const double paperDots = logicalDpiX() / 25.4;
     const QSize room = viewport()->size() - QSize(2 * kGap, 2 * kGap);
-    double zoom = room.width() / (kPaperWidth * paperDots);
+    double zoom = room.width() / (m_report.paperSize().width() * paperDots);
     if (m_fit == Fit::WholePage)
-        zoom = std::min(zoom, room.height() / (kPaperHeight * paperDots));
+        zoom = std::min(zoom, room.height() / (m_report.paperSize().height() * paperDots));
     applyZoom(zoom);
 }
 
@@ -131,7 +131,7 @@ QImage PageView::pageImage(int page)
     // points come out at this zoom.
     const int dpi = renderDpi();
     auto *image =
-        new QImage(int(std::lround(kPaperWidth * dpi / 25.4)), int(std::lround(kPaperHeight * dpi / 25.4)),
+        new QImage(int(std::lround(m_report.paperSize().width() * dpi / 25.4)), int(std::lround(m_report.paperSize().height() * dpi / 25.4)),
                    QImage::Format_ARGB32_Premultiplied);
     image->setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
     image->setDotsPerMeterY(int(std::lround(dpi / 0.0254)));

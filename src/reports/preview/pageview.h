@@ -6,7 +6,7 @@
 
 namespace tavimor::report {
 
-class BandReport;
+class PageSource;
 
 // The pages of a report one under the other, drawn only when they come into view (and kept in
 // a small cache), so a list of any length opens at once. Zoom is a factor of the paper's real
@@ -17,7 +17,7 @@ class PageView : public QAbstractScrollArea
 public:
     enum class Fit { None, Width, WholePage };
 
-    explicit PageView(const BandReport &report, QWidget *parent = nullptr);
+    explicit PageView(const PageSource &report, QWidget *parent = nullptr);
 
     int pageCount() const { return m_pageCount; }
     int currentPage() const { return m_current; } // 0-based: the page at the view's top
@@ -59,7 +59,7 @@ private:
 
     static constexpr int kGap = 12;
 
-    const BandReport &m_report;
+    const PageSource &m_report;
     int m_pageCount;
     int m_current = 0;
     double m_zoom = 1.0;

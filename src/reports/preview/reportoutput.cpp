@@ -60,14 +60,15 @@ private:
 
 } // namespace
 
-bool printPages(const ReportLayout &layout, QPrinter &printer, int first, int last, QWidget *parent,
+bool printPages(const PrintJob &layout, QPrinter &printer, int first, int last, QWidget *parent,
                 QString *error)
 {
-    const BandReport &report = layout.QuickRep1();
+    const PageSource &report = layout.pages();
     if (last < 0 || last >= report.pageCount())
         last = report.pageCount() - 1;
     first = std::clamp(first, 0, last);
     printer.setFullPage(true); // the report's own margins measure from the paper's edge
+    printer.setPageOrientation(report.isLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(layout.title());
     QPainter painter;
     if (!painter.begin(&printer))
@@ -98,21 +99,21 @@ bool printPages(const ReportLayout &layout, QPrinter &printer, int first, int la
     return done;
 }
 
-bool exportPdf(const ReportLayout &layout, const QString &fileName, MessageService &messages, QWidget *parent)
+bool exportPdf(const PrintJob &layout, const QString &fileName, MessageService &messages, QWidget *parent)
 {
-    PageProgress progress(u"正在导出PDF"_s, layout.QuickRep1().pageCount(), parent);
+    PageProgress progress(u"正在导出PDF"_s, layout.pages().pageCount(), parent);
     const OutputResult result =
-        writePdf(layout.QuickRep1(), fileName, layout.title(),
+        writePdf(layout.pages(), fileName, layout.title(),
                  [&progress](int done, int total) { return progress.step(done, total); });
     if (!result.ok && !result.cancelled)
         messages.messageBox(result.error, MessageService::Kind::Error, MessageService::Buttons::Ok);
     return result.ok;
 }
 
-bool printWithDialog(const ReportLayout &layout, QPrinter &printer, int currentPage, MessageService &messages,
+bool printWithDialog(const PrintJob &layout, QPrinter &printer, int currentPage, MessageService &messages,
                      QWidget *parent)
 {
-    const int pages = layout.QuickRep1().pageCount();
+    const int pages = layout.pages().pageCount();
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(u"打印"_s);
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
@@ -148,7 +149,7 @@ bool exportReport(ReportLayout &layout, const QString &fileName, MessageService 
     return true;
 }
 
-QString suggestedPdfName(const ReportLayout &layout)
+QString suggestedPdfName(const PrintJob &layout)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
@@ -162,6 +163,12 @@ void previewReport(ReportLayout &layout, MessageService &messages, QWidget *pare
     ReportPreview preview(layout, messages, parent);
     // The register moves the moment the report is made, as it would after walking its rows.
     layout.finishRun();
+    preview.exec();
+}
+
+void previewPages(const PrintJob &job, MessageService &messages, QWidget *parent)
+{
+    ReportPreview preview(job, messages, parent);
     preview.exec();
 }
 

@@ -44,17 +44,17 @@ const QList<ZoomChoice> &zoomChoices()
 
 } // namespace
 
-ReportPreview::ReportPreview(ReportLayout &layout, MessageService &messages, QWidget *parent)
+ReportPreview::ReportPreview(const PrintJob &layout, MessageService &messages, QWidget *parent)
     : QDialog(parent), m_layout(layout), m_messages(messages), m_printer(QPrinter::HighResolution)
 {
     setObjectName(u"report_preview"_s);
     setWindowTitle(layout.title() + u" - 打印预览"_s);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     m_printer.setPageSize(QPageSize(QPageSize::A4));
-    m_printer.setPageOrientation(QPageLayout::Portrait);
+    m_printer.setPageOrientation(layout.pages().isLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
     m_printer.setFullPage(true);
 
-    m_view = new PageView(layout.QuickRep1(), this);
+    m_view = new PageView(layout.pages(), this);
     const int pages = m_view->pageCount();
 
     m_toolBar = new QToolBar(this);

@@ -20,16 +20,16 @@ class MessageService;
 namespace tavimor::report {
 
 class PageView;
-class ReportLayout;
+class PrintJob;
 
 // The print preview of a report: the pages under one another, drawn as they come into view,
 // with page navigation, zoom, printing through the printer dialog, page set-up and the export to
-// PDF. The layout's run must have started (ReportLayout::startRun).
+// PDF. A report layout's run must have started (ReportLayout::startRun).
 class ReportPreview : public QDialog
 {
     Q_OBJECT
 public:
-    ReportPreview(ReportLayout &layout, MessageService &messages, QWidget *parent = nullptr);
+    ReportPreview(const PrintJob &layout, MessageService &messages, QWidget *parent = nullptr);
     ~ReportPreview() override;
 
     PageView *pageView() const { return m_view; }
@@ -50,7 +50,7 @@ private:
     void showZoom(double zoom);
     void chooseZoom(int index);
 
-    ReportLayout &m_layout;
+    const PrintJob &m_layout;
     MessageService &m_messages;
     QPrinter m_printer;
     PageView *m_view = nullptr;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+
+namespace tavimor::report {
+
+// A4, the paper every report prints on; all measures are millimetres.
+inline constexpr double kPaperWidth = 210.0;
+inline constexpr double kPaperHeight = 297.0;
+
+// Pages to preview, print or write as PDF: how many, and each drawn on its own, in any order. The
+// painter's origin is the paper's top-left corner; its device's resolution says how many dots a
+// millimetre has.
+class PageSource
+{
+public:
+    virtual ~PageSource() = default;
+    virtual int pageCount() const = 0;
+    virtual void drawPage(QPainter &painter, int page) const = 0;
+    // The paper, width first: A4 portrait unless the pages say otherwise (wider than high: landscape).
+    virtual QSizeF paperSize() const { return {kPaperWidth, kPaperHeight}; }
+    bool isLandscape() const { return paperSize().width() > paperSize().height(); }
+};
+
+// What the preview, the printers and the PDF export take: pages with a title (the preview's caption,
+// the printer's document name, the suggested file name).
+class PrintJob
+{
+public:
+    virtual ~PrintJob() = default;
+    virtual QString title() const = 0;
+    virtual const PageSource &pages() const = 0;
+};
+
+} // namespace tavimor::report
