@@ -163,6 +163,53 @@ QList<OwnTable> buildOwnTables()
                     {{u"tv_lessons_planned"_s, {u"record_id"_s, u"planned_date"_s, u"planned_start"_s}, true},
                      {u"tv_lessons_day"_s, {u"lesson_date"_s}}},
                     {u"reason"_s, u"student_number"_s, u"student_name"_s, u"teacher_number"_s, u"teacher_name"_s}};
+
+    // Money (version 4): the terms of a teaching record from a day on, the entries of the families'
+    // and the tutors' accounts, and counters of our own (receipt numbers).
+    TableDef terms{QString::fromLatin1(kTermsTable),
+                   {{u"record_id"_s, K::Integer},
+                    {u"valid_from"_s, K::Date},
+                    {u"price_fen"_s, K::Integer}, // the family's price per hour
+                    {u"rate_fen"_s, K::Integer},  // the tutor's rate per hour
+                    {u"agency_collects"_s, K::YesNo},
+                    {u"set_by"_s, K::Text},
+                    {u"set_at"_s, K::Text}}};
+    terms.keepsHistory = true;
+    own << OwnTable{4, terms, {{u"tv_terms_record"_s, {u"record_id"_s, u"valid_from"_s}, true}}, {}};
+
+    TableDef ledger{QString::fromLatin1(kLedgerTable),
+                    {{u"entry_date"_s, K::Date},
+                     {u"kind"_s, K::Text}, // 收款, 退款, 收费, 付款给老师
+                     {u"student_id"_s, K::Integer},
+                     {u"teacher_id"_s, K::Integer},
+                     {u"student_number"_s, K::Digits},
+                     {u"student_name"_s, K::Text},
+                     {u"teacher_number"_s, K::Digits},
+                     {u"teacher_name"_s, K::Text},
+                     {u"amount_fen"_s, K::Integer}, // always positive; the kind says which way
+                     {u"method"_s, K::Text},
+                     {u"note"_s, K::Memo},
+                     {u"receipt_number"_s, K::Integer},
+                     {u"user_name"_s, K::Text},
+                     {u"recorded_at"_s, K::Text},
+                     {u"voided"_s, K::YesNo},
+                     {u"void_reason"_s, K::Memo},
+                     {u"voided_by"_s, K::Text},
+                     {u"voided_at"_s, K::Text}}};
+    ledger.keepsHistory = true;
+    ledger.numberColumns = {u"student_number"_s, u"teacher_number"_s};
+    own << OwnTable{4,
+                    ledger,
+                    {{u"tv_ledger_student"_s, {u"student_id"_s}},
+                     {u"tv_ledger_teacher"_s, {u"teacher_id"_s}},
+                     {u"tv_ledger_receipt"_s, {u"receipt_number"_s}, true}},
+                    {u"student_number"_s, u"student_name"_s, u"teacher_number"_s, u"teacher_name"_s, u"note"_s,
+                     u"void_reason"_s}};
+
+    own << OwnTable{4,
+                    {QString::fromLatin1(kCountersTable), {{u"name"_s, K::Text}, {u"value"_s, K::Integer}}},
+                    {{u"tv_counters_name"_s, {u"name"_s}, true}},
+                    {}};
     return own;
 }
 

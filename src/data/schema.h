@@ -68,6 +68,14 @@ const TableDef &historyTable();
 inline constexpr const char *kLessonsTable = "tv_lessons";
 const TableDef &lessonsTable();
 
+// Money: the terms of a teaching record from a day on (prices per hour, who collects), the
+// entries of the accounts (payments, refunds, charges, payouts; voided, never deleted), and
+// counters of our own ("receipt": the last receipt number; "money_since": the day, as a Julian
+// day number, from which fees set in the register are charged).
+inline constexpr const char *kTermsTable = "tv_terms";
+inline constexpr const char *kLedgerTable = "tv_ledger";
+inline constexpr const char *kCountersTable = "tv_counters";
+
 // The fixed lists of the schema.
 QStringList provinces();                 // 籍贯: China's 34 provincial-level divisions
 QStringList educationLevels();           // 父亲/母亲文化程度

@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "schema.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
@@ -27,20 +28,6 @@ QString schemaTable()
     return QString::fromLatin1(kSchemaTable);
 }
 
-// What a version changes beyond creating the tables declared with it (ownTables()).
-struct SchemaStep {
-    int version;
-    void (*apply)(const QSqlDatabase &db);
-};
-
-const SchemaStep kSteps[] = {
-    {1,
-     [](const QSqlDatabase &db) {
-         execute(db, u"CREATE TABLE "_s + schemaTable() + u" (version INTEGER NOT NULL)"_s);
-         execute(db, u"INSERT INTO "_s + schemaTable() + u" (version) VALUES (0)"_s);
-     }},
-};
-
 // Creates a table of our own and its indexes. A step may find them already there (a database
 // whose version record was lost): it creates only what is missing.
 void createOwnTable(const QSqlDatabase &db, const OwnTable &own)
@@ -55,6 +42,32 @@ void createOwnTable(const QSqlDatabase &db, const OwnTable &own)
                         columns.join(u", "_s) + u')');
     }
 }
+
+// What a version changes beyond creating the tables declared with it (ownTables()).
+struct SchemaStep {
+    int version;
+    void (*apply)(const QSqlDatabase &db);
+};
+
+const SchemaStep kSteps[] = {
+    {1,
+     [](const QSqlDatabase &db) {
+         execute(db, u"CREATE TABLE "_s + schemaTable() + u" (version INTEGER NOT NULL)"_s);
+         execute(db, u"INSERT INTO "_s + schemaTable() + u" (version) VALUES (0)"_s);
+     }},
+    // Receipt numbers start at 1; fees already in the register when money arrives count as
+    // settled: only those set from this day on are charged.
+    {4,
+     [](const QSqlDatabase &db) {
+         const QString counters = QString::fromLatin1(kCountersTable);
+         createOwnTable(db, ownTable(counters));
+         execute(db, u"INSERT INTO "_s + counters + u" (name, value) SELECT 'receipt', 0 WHERE NOT EXISTS "
+                     "(SELECT 1 FROM "_s + counters + u" WHERE name = 'receipt')"_s);
+         execute(db, u"INSERT INTO "_s + counters + u" (name, value) SELECT 'money_since', ? WHERE NOT EXISTS "
+                     "(SELECT 1 FROM "_s + counters + u" WHERE name = 'money_since')"_s,
+                 {QDate::currentDate().toJulianDay()});
+     }},
+};
 
 // Serialises upgrades of one PostgreSQL database by several programs starting at once.
 constexpr qint64 kUpgradeLock = 0x7461766d6f72; // "tavmor"

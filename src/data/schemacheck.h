@@ -11,10 +11,10 @@ namespace tavimor
 
 // The version of our own additions to the fifteen tables (hidden tables and columns), recorded
 // in the database. Version 1 is the version record itself, version 2 the change history, version 3
-// the lessons. A newer program declares its tables with the next version (ownTables()), adds a
+// the lessons, version 4 money. A newer program declares its tables with the next version (ownTables()), adds a
 // step below for anything else it changes, and raises kSchemaVersion; the opening of a writable
 // database of an older version runs the missing steps in one transaction.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 inline constexpr const char *kSchemaTable = "tv_schema";
 
 // Every table whose rows are the agency's data: the fifteen, then our own (what backup, restore
