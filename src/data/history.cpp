@@ -11,6 +11,9 @@
 #include <QMutex>
 #include <QSqlQuery>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor
@@ -30,6 +33,17 @@ QString historyName()
 {
     return QString::fromLatin1(kHistoryTable);
 }
+
+} // namespace
+
+QString systemUserName()
+{
+    const passwd *pw = getpwuid(geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(geteuid());
+}
+
+namespace
+{
 
 const char *kindCode(ChangeKind kind)
 {

@@ -20,6 +20,9 @@ namespace tavimor
 void setHistoryUser(const QString &connectionName, const QString &userName);
 QString historyUser(const QString &connectionName);
 
+// The operating-system user running the program: what the tools record when no user is given.
+QString systemUserName();
+
 enum class ChangeKind { Insert, Update, Delete };
 
 // The entries of one save or deletion of a row of `table`: one per column whose text differs

@@ -4,6 +4,8 @@
 #include "databasefile.h"
 #include "databaseurl.h"
 #include "opening.h"
+
+#include "history.h"
 #include "sqldialect.h"
 #include "statements.h"
 #include "errors.h"
@@ -35,12 +37,6 @@ namespace
 [[noreturn]] void refuse(const QString &where, const QString &why)
 {
     throw DatabaseError(u"无法打开数据库 %1：%2"_s.arg(where, why));
-}
-
-QString currentUser()
-{
-    const passwd *pw = getpwuid(geteuid());
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(geteuid());
 }
 
 bool writable(const QString &path, int how)
@@ -115,12 +111,12 @@ void checkSqliteWritable(const QString &path, const QString &where)
     const QString folder = QFileInfo(path).absolutePath();
     if (!writable(path, W_OK)) {
         why = errno == EROFS ? u"它所在的文件系统是只读的"_s
-                             : u"当前用户“%1”对这个文件没有写权限"_s.arg(currentUser());
+                             : u"当前用户“%1”对这个文件没有写权限"_s.arg(systemUserName());
     } else if (!writable(folder, W_OK | X_OK)) {
         why = errno == EROFS
                   ? u"它所在的文件系统是只读的"_s
                   : u"当前用户“%1”对它所在的文件夹 %2 没有写权限（写入时要在那里建立日志文件）"_s.arg(
-                        currentUser(), QDir::toNativeSeparators(folder));
+                        systemUserName(), QDir::toNativeSeparators(folder));
     }
     if (!why.isEmpty())
         refuse(

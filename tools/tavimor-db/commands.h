@@ -23,5 +23,11 @@ const Command &copyCommand();
 const Command &exportCommand();
 const Command &importCommand();
 const Command &historyCommand();
+const Command &payCommand();
+const Command &refundCommand();
+const Command &payoutCommand();
+const Command &voidCommand();
+const Command &ledgerCommand();
+const Command &balancesCommand();
 
 } // namespace tavimor::cli

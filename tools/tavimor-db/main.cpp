@@ -15,7 +15,8 @@ static QList<const Command *> commands()
 {
     return {&initCommand(),   &demoCommand(),    &verifyCommand(), &reportCommand(),
             &backupCommand(), &restoreCommand(), &copyCommand(),   &exportCommand(),
-            &importCommand(), &historyCommand()};
+            &importCommand(), &historyCommand(), &payCommand(), &refundCommand(), &payoutCommand(),
+            &voidCommand(), &ledgerCommand(), &balancesCommand()};
 }
 
 // A command that draws text needs the fonts of a GUI application; none shows a window.
