@@ -23,5 +23,8 @@ const Command &copyCommand();
 const Command &exportCommand();
 const Command &importCommand();
 const Command &historyCommand();
+const Command &timetableCommand();
+const Command &lessonCommand();
+const Command &clashesCommand();
 
 } // namespace tavimor::cli

@@ -13,9 +13,9 @@ using namespace tavimor::cli;
 
 static QList<const Command *> commands()
 {
-    return {&initCommand(),   &demoCommand(),    &verifyCommand(), &reportCommand(),
-            &backupCommand(), &restoreCommand(), &copyCommand(),   &exportCommand(),
-            &importCommand(), &historyCommand()};
+    return {&initCommand(),      &demoCommand(),   &verifyCommand(), &reportCommand(), &backupCommand(),
+            &restoreCommand(),   &copyCommand(),   &exportCommand(), &importCommand(), &historyCommand(),
+            &timetableCommand(), &lessonCommand(), &clashesCommand()};
 }
 
 // A command that draws text needs the fonts of a GUI application; none shows a window.
