@@ -77,6 +77,11 @@ struct Timetable {
 // recorded of it, a moved lesson once, at its new time, and held lessons of deleted records.
 Timetable timetable(const QSqlDatabase &db, const Scope &scope, QDate from, QDate to);
 
+// The first and the last day on which the scope's records plan a lesson or have one recorded
+// (held or moved to a later day): timetable() over these days is the scope's whole plan. Both
+// invalid when nothing is planned.
+std::pair<QDate, QDate> planSpan(const QSqlDatabase &db, const Scope &scope);
+
 // Monday of the week holding the day.
 QDate weekStart(const QDate &day);
 

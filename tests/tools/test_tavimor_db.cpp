@@ -748,6 +748,18 @@ void TestTavimorDb::badInput_data()
         << 1 << u"无法连接数据库"_s;
     QTest::newRow("malformed url") << QStringList{u"verify"_s, u"--database"_s, u"postgresql:///nohost"_s} << 1
                                    << u"数据库地址"_s;
+    QTest::newRow("calendar of the agency")
+        << QStringList{u"timetable"_s, u"--all"_s, u"--ics"_s, u"@missing"_s, u"--database"_s, u"@db"_s} << 2
+        << u"--ics 写的是一个人的课"_s;
+    QTest::newRow("calendar of one week")
+        << QStringList{u"timetable"_s, u"--teacher"_s, u"1"_s,          u"--week"_s, u"2026-03-09"_s,
+                       u"--ics"_s,     u"@missing"_s,  u"--database"_s, u"@db"_s}
+        << 2 << u"不和 --csv、--week 一起用"_s;
+    QTest::newRow("bad week") << QStringList{u"timetable"_s, u"--all"_s,      u"--week"_s,
+                                             u"9.3.2026"_s,  u"--database"_s, u"@db"_s}
+                              << 2 << u"--week 的值“9.3.2026”不是日期"_s;
+    QTest::newRow("timetable of nobody") << QStringList{u"timetable"_s, u"--database"_s, u"@db"_s} << 2
+                                         << u"请给出 --teacher 编号、--student 编号或 --all 中的一个"_s;
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"verify"_s;
     QTest::newRow("command help") << QStringList{u"demo"_s, u"--help"_s} << 0 << u"--students N"_s;
 }
@@ -1421,6 +1433,10 @@ void TestTavimorDb::timetableCommand_data()
           u"17:00–19:00  取消  数学  学生 李四（6）  老师 刘老师（2）  记录 @r3（学生取消：“病了”）"_s,
           u"共 5 节课。"_s},
          {}},
+        {"calendar file",
+         {u"--teacher"_s, u"2"_s, u"--ics"_s, u"@ics"_s},
+         {u"已把老师 2的 7 个日程写入"_s},
+         {}},
         {"a week without lessons",
          {u"--teacher"_s, u"2"_s, u"--week"_s, u"2027-01-01"_s},
          {u"这一周没有课。"_s},
@@ -1451,8 +1467,21 @@ void TestTavimorDb::timetableCommand()
                              QStringList{u"--date"_s, u"2026-03-09"_s});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     }
+    QTemporaryDir dir;
+    const QString ics = dir.filePath(u"课程.ics"_s);
+    args.replaceInStrings(u"@ics"_s, ics);
     const Result r = run(QStringList{u"timetable"_s} + args + database);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    if (args.contains(ics)) {
+        // The whole plan: each weekly slot once (read back in detail by test_lessons).
+        QFile f(ics);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray calendar = f.readAll();
+        QVERIFY(calendar.startsWith("BEGIN:VCALENDAR\r\n"));
+        for (const char *piece : {"SUMMARY:化学 · 李四\r\n", "RRULE:FREQ=WEEKLY;COUNT=5\r\n",
+                                  "EXDATE;TZID=Asia/Shanghai:20260309T170000\r\n"})
+            QVERIFY2(calendar.contains(piece), piece);
+    }
     if (args.contains(u"--csv"_s)) {
         // RFC 4180: every line ends with CR LF.
         QVERIFY(r.out.endsWith(u"\r\n"_s));

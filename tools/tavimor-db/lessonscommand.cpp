@@ -2,9 +2,13 @@
 // agency, recording what happened to a lesson, and the teaching records whose lessons overlap.
 #include "commands.h"
 #include "csv.h"
+#include "errors.h"
+#include "icalendar.h"
 #include "lessons.h"
 #include "opening.h"
 #include "schema.h"
+
+#include <QSaveFile>
 
 #include <limits>
 #include <pwd.h>
@@ -148,9 +152,36 @@ void printListing(const Timetable &t, const Scope &scope, const QDate &monday)
         out() << u"\n共 %1 节课。\n"_s.arg(t.lessons.size());
 }
 
+// The person's whole plan as an iCalendar file, written through a temporary file.
+int writeCalendar(const Options &options, const Scope &scope)
+{
+    if (scope.kind == Scope::Kind::All)
+        throw UsageError(u"--ics 写的是一个人的课：请给出 --teacher 编号或 --student 编号。"_s);
+    if (options.has(u"csv"_s) || options.has(u"week"_s))
+        throw UsageError(u"--ics 写出这个人全部的课，不和 --csv、--week 一起用。"_s);
+    const QString fileName = options.value(u"ics"_s).trimmed();
+    if (fileName.isEmpty())
+        throw UsageError(u"选项 --ics 的值是空的。"_s);
+    return onConnection(u"calendar"_s, [&](const QString &connection) {
+        const QSqlDatabase db =
+            openExisting(options.databaseUrl(), connection, OpenMode::Check); // only reads
+        const QByteArray calendar = calendarOf(db, scope, QDateTime::currentDateTimeUtc());
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(calendar) != calendar.size() || !file.commit())
+            throw DatabaseError(u"无法写入文件 %1：%2"_s.arg(fileName, file.errorString()));
+        out() << u"已把%1的 %2 个日程写入 %3。\n"_s.arg(scopeText(scope))
+                     .arg(calendar.count("BEGIN:VEVENT"))
+                     .arg(fileName)
+              << Qt::flush;
+        return int(Success);
+    });
+}
+
 int runTimetable(const Options &options)
 {
     const Scope scope = scopeOf(options);
+    if (options.has(u"ics"_s))
+        return writeCalendar(options, scope);
     const QDate day = options.has(u"week"_s) ? dayOption(options, u"week"_s) : QDate::currentDate();
     const QDate monday = weekStart(day);
     return onConnection(u"timetable"_s, [&](const QString &connection) {
@@ -343,13 +374,16 @@ const Command &timetableCommand()
          "每节课按日期和时间排列，写明状态：计划、上课、取消或调课（调过的课只在新的时间出现一次）。\n"
          "--week 给出这一周里的任何一天，默认是本周。--csv 写成 CSV（UTF-8，RFC 4180）到标准输出，\n"
          "列为 日期,开始,结束,状态,科目,学生编号,学生姓名,老师编号,老师姓名,记录。\n"
-         "授课时间、首次时间或授课次数读不懂的记录无法排课，以“无法排课：”开头列在标准错误上。"_s,
+         "授课时间、首次时间或授课次数读不懂的记录无法排课，以“无法排课：”开头列在标准错误上。\n"
+         "--ics 把一个老师或学生全部的课写成日历文件（iCalendar），日历程序可以导入：每周的课是\n"
+         "一个重复的日程，取消的课从中去掉，调过的课单独列出；时间为北京时间。"_s,
          {{u"teacher"_s, u"编号"_s, u"老师的课"_s},
           {u"student"_s, u"编号"_s, u"学生的课"_s},
           {u"all"_s, QString(), u"全部授课记录的课"_s},
           {u"subject"_s, u"科目"_s, u"和 --all 一起：只列这个科目的课"_s},
           {u"week"_s, u"YYYY-MM-DD"_s, u"这一天所在的一周（默认本周）"_s},
           {u"csv"_s, QString(), u"写成 CSV"_s},
+          {u"ics"_s, u"FILE.ics"_s, u"把这个人全部的课写成 iCalendar 文件"_s},
           {u"database"_s, u"URL"_s, u"要查看的数据库"_s}}},
         runTimetable};
     return command;
