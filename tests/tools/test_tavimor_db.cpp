@@ -168,6 +168,8 @@ private slots:
     void lessonCommand();
     void timetableCommand_data();
     void timetableCommand();
+    void demoRunsLessonsAroundToday_data() { engineRows(); }
+    void demoRunsLessonsAroundToday();
     void clashesCommand_data() { engineRows(); }
     void clashesCommand();
 
@@ -755,6 +757,10 @@ void TestTavimorDb::badInput_data()
         << QStringList{u"timetable"_s, u"--teacher"_s, u"1"_s,          u"--week"_s, u"2026-03-09"_s,
                        u"--ics"_s,     u"@missing"_s,  u"--database"_s, u"@db"_s}
         << 2 << u"不和 --csv、--week 一起用"_s;
+    QTest::newRow("bad demo day") << QStringList{u"demo"_s, u"--database"_s, u"@db"_s, u"--today"_s,
+                                                 u"2026-13-01"_s} +
+                                         counts
+                                  << 2 << u"--today 的值“2026-13-01”不是日期"_s;
     QTest::newRow("bad week") << QStringList{u"timetable"_s, u"--all"_s,      u"--week"_s,
                                              u"9.3.2026"_s,  u"--database"_s, u"@db"_s}
                               << 2 << u"--week 的值“9.3.2026”不是日期"_s;
@@ -1525,6 +1531,43 @@ void TestTavimorDb::clashesCommand()
                 .first()),
         qPrintable(r.out));
     QVERIFY2(r.out.contains(u"共 3 处冲突。"_s), qPrintable(r.out));
+}
+
+void TestTavimorDb::demoRunsLessonsAroundToday()
+{
+    QFETCH(int, engine);
+    const auto e = TestDatabase::Engine(engine);
+    TestDatabase a{e}, b{e}, c{e};
+    for (auto [db, today] :
+         {std::pair{&a, u"2026-03-11"_s}, std::pair{&b, u"2026-03-11"_s}, std::pair{&c, u"2026-05-20"_s}}) {
+        const Result r =
+            run({u"demo"_s, u"--database"_s, db->url(), u"--seed"_s, u"7"_s, u"--students"_s, u"400"_s,
+                 u"--teachers"_s, u"50"_s, u"--records"_s, u"2000"_s, u"--today"_s, today});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    }
+    // The same seed and day, the same records and lessons; another day, others.
+    QCOMPARE(dump(a.url()), dump(b.url()));
+    QCOMPARE(recordedLessons(a.url()), recordedLessons(b.url()));
+    QVERIFY(!recordedLessons(a.url()).isEmpty());
+    QVERIFY(recordedLessons(a.url()) != recordedLessons(c.url()));
+
+    // Lessons in the week of that day, and what happened to those of the week before.
+    const auto states = [&](const QString &week) {
+        const Result r =
+            run({u"timetable"_s, u"--all"_s, u"--week"_s, week, u"--csv"_s, u"--database"_s, a.url()});
+        QMap<QString, int> count;
+        for (const QString &line : r.out.split(u"\r\n"_s, Qt::SkipEmptyParts).mid(1))
+            ++count[line.section(u',', 3, 3)];
+        return count;
+    };
+    const QMap<QString, int> thisWeek = states(u"2026-03-11"_s);
+    QVERIFY2(thisWeek.value(u"计划"_s) >= 20, qPrintable(QString::number(thisWeek.value(u"计划"_s))));
+    const QMap<QString, int> weekBefore = states(u"2026-03-04"_s);
+    QVERIFY(weekBefore.value(u"上课"_s) > weekBefore.value(u"取消"_s) + weekBefore.value(u"计划"_s));
+    QVERIFY(weekBefore.value(u"上课"_s) + weekBefore.value(u"取消"_s) + weekBefore.value(u"调课"_s) >= 20);
+
+    const Result v = run({u"verify"_s, u"--database"_s, a.url()});
+    QVERIFY2(v.exitCode == 0, qPrintable(v.out));
 }
 
 QTEST_GUILESS_MAIN(TestTavimorDb)
