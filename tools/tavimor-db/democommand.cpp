@@ -327,7 +327,13 @@ qint64 fillLessons(const QSqlDatabase &db, qint64 firstKey, const QDate &today, 
             first,
             rec.at(3).toLongLong(),
             {lessons::PlanSegment{first, lessons::readSlots(rec.at(1).toString()).weekSlots}}};
+        lessons::LessonKey previous;
         for (const lessons::Occurrence &o : lessons::planBetween(plan, {}, from, until)) {
+            // Two slots of one day starting together (the times name it twice) are one lesson to
+            // record: a lesson is known by its day and planned start.
+            if (previous == lessons::LessonKey{o.date, o.slot.start})
+                continue;
+            previous = {o.date, o.slot.start};
             const int roll = r.below(100);
             if (roll >= 89)
                 continue; // not recorded (yet)
