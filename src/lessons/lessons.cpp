@@ -276,7 +276,9 @@ Timetable timetable(const QSqlDatabase &db, const Scope &scope, QDate from, QDat
             shown.insert(rec.names.recordId);
             byId.insert(rec.names.recordId, &rec);
         }
-    QSet<std::pair<qint64, LessonKey>> recordedKeys;
+    // Recorded lessons by record and planned lesson: where they stand in the list, -1 for one
+    // shown on no day of these.
+    QHash<std::pair<qint64, LessonKey>, qsizetype> recordedKeys;
     {
         QString sql = u"SELECT "_s + kLessonColumns +
                       u", (SELECT COUNT(*) FROM \"授课记录\" r WHERE r.tv_id = l.record_id) FROM tv_lessons l "
@@ -298,9 +300,11 @@ Timetable timetable(const QSqlDatabase &db, const Scope &scope, QDate from, QDat
             if (!exists && l.state != LessonState::Held)
                 continue; // a deleted record keeps only what was held
             l.recordDeleted = !exists;
-            recordedKeys.insert({l.record.recordId, LessonKey{l.plannedDate, l.plannedStart}});
             const QDate shownOn = l.state == LessonState::Cancelled ? l.plannedDate : l.date;
-            if (shownOn >= from && shownOn <= to)
+            const bool inside = shownOn >= from && shownOn <= to;
+            recordedKeys.insert({l.record.recordId, LessonKey{l.plannedDate, l.plannedStart}},
+                                inside ? out.lessons.size() : -1);
+            if (inside)
                 out.lessons << l;
         }
     }
@@ -319,7 +323,11 @@ Timetable timetable(const QSqlDatabase &db, const Scope &scope, QDate from, QDat
         }
         const auto off = cancelled.constFind(rec.names.recordId);
         for (const Occurrence &o : planBetween(p.plan, off == cancelled.cend() ? noneCancelled : *off, from, to)) {
-            if (recordedKeys.contains({rec.names.recordId, LessonKey{o.date, o.slot.start}}))
+            const qsizetype recorded =
+                recordedKeys.value({rec.names.recordId, LessonKey{o.date, o.slot.start}}, -2);
+            if (recorded >= 0)
+                out.lessons[recorded].plannedEnd = o.slot.end; // the row keeps the length it took
+            if (recorded != -2)
                 continue;
             Lesson l;
             l.record = rec.names;
@@ -352,6 +360,48 @@ QList<bool> overlapping(const QList<Lesson> &lessons)
                     out[day[x]] = out[day[y]] = true;
             }
     return out;
+}
+
+std::pair<QDate, QDate> planSpan(const QSqlDatabase &db, const Scope &scope)
+{
+    QVariantList values;
+    const QString where = scopeCondition(scope, values);
+    const TimesChanges changes = timesChanges(db, where, values);
+    const CancelledKeys cancelled = cancelledKeys(db, where, values);
+    QDate first, last;
+    auto widen = [&](const QDate &from, const QDate &to) {
+        if (!from.isValid() || !to.isValid())
+            return;
+        first = first.isValid() ? std::min(first, from) : from;
+        last = last.isValid() ? std::max(last, to) : to;
+    };
+    Planner planner;
+    for (const LoadedRecord &rec : loadRecords(db, where, values)) {
+        if (!subjectMatches(rec.names.subject, scope.subject))
+            continue;
+        const Planning p = planner.planOf(rec, changes.value(rec.names.recordId));
+        if (p.why.isEmpty())
+            widen(rec.first, lastLessonDay(p.plan, cancelled.value(rec.names.recordId)));
+    }
+    // Lessons recorded for the scope's people, of records still there or gone.
+    QString sql =
+        u"SELECT min(planned_date), max(planned_date), min(lesson_date), max(lesson_date) FROM tv_lessons"_s;
+    QVariantList v;
+    if (scope.kind == Scope::Kind::Teacher) {
+        sql +=
+            u" WHERE teacher_number = ? OR record_id IN (SELECT tv_id FROM \"授课记录\" WHERE \"老师编号\" = ?)"_s;
+        v << scope.number << scope.number;
+    } else if (scope.kind == Scope::Kind::Student) {
+        sql +=
+            u" WHERE student_number = ? OR record_id IN (SELECT tv_id FROM \"授课记录\" WHERE \"学生编号\" = ?)"_s;
+        v << scope.number << scope.number;
+    }
+    RowReader r(db, sql, v);
+    if (r.next()) {
+        widen(dayOf(r.text(0)), dayOf(r.text(1)));
+        widen(dayOf(r.text(2)), dayOf(r.text(3)));
+    }
+    return {first, last};
 }
 
 QList<RecordNames> recordsOf(const QSqlDatabase &db, const QString &studentNumber, const QString &teacherNumber,

@@ -81,6 +81,11 @@ Timetable timetable(const QSqlDatabase &db, const Scope &scope, QDate from, QDat
 // student on the same day (cancelled lessons take no time): what a week draws in red.
 QList<bool> overlapping(const QList<Lesson> &lessons);
 
+// The first and the last day on which the scope's records plan a lesson or have one recorded
+// (held or moved to a later day): timetable() over these days is the scope's whole plan. Both
+// invalid when nothing is planned.
+std::pair<QDate, QDate> planSpan(const QSqlDatabase &db, const Scope &scope);
+
 // Monday of the week holding the day.
 QDate weekStart(const QDate &day);
 

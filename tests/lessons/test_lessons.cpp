@@ -5,6 +5,7 @@
 #include "pdfoutput.h"
 #include "weekreport.h"
 #include "history.h"
+#include "icalendar.h"
 #include "opening.h"
 #include "schema.h"
 #include "schemacheck.h"
@@ -12,6 +13,8 @@
 #include "tablecursor.h"
 #include "testdb.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -116,6 +119,10 @@ private slots:
     void faultyRowsAreFound();
     void upgradeAddsTheLessons_data() { engineRows(); }
     void upgradeAddsTheLessons();
+    void calendarTextForms_data();
+    void calendarTextForms();
+    void calendarReadBack_data() { engineRows(); }
+    void calendarReadBack();
 
 private:
     static void engineRows()
@@ -491,6 +498,149 @@ void TestLessons::upgradeAddsTheLessons()
         QVERIFY(schemaProblems(c).isEmpty());
     }
     closeDatabase(conn);
+}
+
+// ---- iCalendar ----------------------------------------------------------------------------------
+
+void TestLessons::calendarTextForms_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("expected"); // as written, CR LF included
+
+    const QString chinese = QString(30, QChar(0x6570)); // 数, three octets each
+    const QByteArray chars = QString(QChar(0x6570)).toUtf8();
+    QTest::newRow("short line") << u"VERSION:2.0"_s << QByteArray("VERSION:2.0\r\n");
+    QTest::newRow("75 octets stay one line") << QString(75, u'x') << QByteArray(75, 'x') + "\r\n";
+    QTest::newRow("76 octets fold") << QString(76, u'x') << QByteArray(75, 'x') + "\r\n x\r\n";
+    QTest::newRow("continuation lines hold 74 after the space")
+        << QString(75 + 74 + 1, u'y') << QByteArray(75, 'y') + "\r\n " + QByteArray(74, 'y') + "\r\n y\r\n";
+    QTest::newRow("whole characters") << chinese << chars.repeated(25) + "\r\n " + chars.repeated(5) + "\r\n";
+    // 1 + 24 * 3 = 73 octets: a 25th character would end at 76.
+    QTest::newRow("never inside a character")
+        << u"a"_s + chinese << "a" + chars.repeated(24) + "\r\n " + chars.repeated(6) + "\r\n";
+    QTest::newRow("escaped text") << u"SUMMARY:"_s + ics::escaped(u"a\\b;c,d\ne\r\nf"_s)
+                                  << QByteArray("SUMMARY:a\\\\b\\;c\\,d\\ne\\nf\r\n");
+}
+
+void TestLessons::calendarTextForms()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(ics::folded(line), expected);
+}
+
+namespace
+{
+
+// Reads an iCalendar file with the Debian calendar library, expands the repeating events and
+// prints every lesson as "yyyy-mm-dd HH:MM-HH:MM SUMMARY" (the end as minutes of the start's day,
+// 24:00 for midnight), sorted; fails on a time that is not UTC+8.
+const char *const kReadBack = R"(
+import datetime, sys
+import icalendar, recurring_ical_events
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
+start = datetime.date.fromisoformat(sys.argv[2])
+stop = datetime.date.fromisoformat(sys.argv[3]) + datetime.timedelta(days=1)
+out = []
+for ev in recurring_ical_events.of(cal).between(start, stop):
+    s, e = ev['DTSTART'].dt, ev['DTEND'].dt
+    if s.utcoffset() != datetime.timedelta(hours=8) or e.utcoffset() != datetime.timedelta(hours=8):
+        sys.exit('not Beijing time: %s' % s)
+    m = int((e - s.replace(hour=0, minute=0, second=0)).total_seconds()) // 60
+    out.append('%s-%02d:%02d %s' % (s.strftime('%Y-%m-%d %H:%M'), m // 60, m % 60, ev['SUMMARY']))
+sys.stdout.write('\n'.join(sorted(out)))
+)";
+
+// Debian's interpreter first: the calendar modules come as Debian packages.
+QString debianPython()
+{
+    const QString system = QStandardPaths::findExecutable(u"python3"_s, {u"/usr/bin"_s});
+    return system.isEmpty() ? QStandardPaths::findExecutable(u"python3"_s) : system;
+}
+
+} // namespace
+
+void TestLessons::calendarReadBack()
+{
+    QFETCH(int, engine);
+    const QString python = debianPython();
+    if (python.isEmpty())
+        QSKIP("python3 is missing (tools/bootstrap installs it)");
+    if (QProcess::execute(python, {u"-c"_s, u"import icalendar, recurring_ical_events"_s}) != 0)
+        QSKIP(
+            "python3-icalendar or python3-recurring-ical-events is missing (tools/bootstrap installs them)");
+
+    Agency a{TestDatabase::Engine(engine)};
+    const qint64 maths = a.addRecord(u"5"_s, u"2"_s, u"数学"_s, kMonday, u"2026-03-02"_s, u"5"_s);
+    const qint64 english =
+        a.addRecord(u"6"_s, u"2"_s, u"英语"_s, u"星期三下午4：00至下午5：00星期三晚上7：00至晚上8：00"_s,
+                    u"2026-03-04"_s, u"6"_s);
+    const qint64 late =
+        a.addRecord(u"7"_s, u"2"_s, u"物理"_s, u"星期六晚上10：00至晚上12：00"_s, u"2026-03-07"_s, u"2"_s);
+    a.addRecord(u"8"_s, u"3"_s, u"化学"_s, kMonday, u"2026-03-02"_s, u"5"_s); // another teacher's
+    // Names that need escaping and folding.
+    a.db.exec(u"UPDATE \"授课记录\" SET \"学生姓名\" = ? WHERE tv_id = ?"_s, {u"李,四;\\小\n明"_s, english});
+    a.db.exec(u"UPDATE \"授课记录\" SET \"学生姓名\" = ? WHERE tv_id = ?"_s,
+              {QString(u"欧阳"_s + QString(30, QChar(0x660e))), late});
+    a.record({LessonChange::Kind::Cancel, maths, day("2026-03-09"), {}, {}, {}, {}, u"学生"_s, {}});
+    a.record({LessonChange::Kind::Move, maths, day("2026-03-16"), {}, 18 * 60, {}, day("2026-03-17")});
+    a.record({LessonChange::Kind::Held, english, day("2026-03-11"), 19 * 60, 19 * 60 + 30, 30});
+    a.record({LessonChange::Kind::Held, english, day("2026-03-04"), 16 * 60});
+
+    const Scope teacher = Scope::teacher(u"2"_s);
+    const QDateTime stamp(day("2026-03-01"), QTime(8, 0), Qt::UTC);
+    const QByteArray calendar = calendarOf(a.c(), teacher, stamp);
+    QCOMPARE(calendarOf(a.c(), teacher, stamp), calendar); // the same plan, the same file
+
+    // Lines end with CR LF, hold at most 75 octets and whole UTF-8 characters; UIDs are unique.
+    QVERIFY(calendar.endsWith("END:VCALENDAR\r\n"));
+    QSet<QByteArray> uids;
+    int events = 0;
+    for (const QByteArray &l : calendar.split('\n')) {
+        if (l.isEmpty())
+            continue;
+        QVERIFY2(l.endsWith('\r'), l.constData());
+        QVERIFY2(l.size() - 1 <= 75, l.constData());
+        QVERIFY2(QString::fromUtf8(l).toUtf8() == l &&
+                     !QString::fromUtf8(l).contains(QChar::ReplacementCharacter),
+                 l.constData());
+        if (l.startsWith("UID:"))
+            uids.insert(l);
+        events += l.startsWith("BEGIN:VEVENT") ? 1 : 0;
+    }
+    QCOMPARE(uids.size(), events);
+    QVERIFY(calendar.contains("RRULE:FREQ=WEEKLY;COUNT="));
+    QVERIFY(calendar.contains("EXDATE;TZID=Asia/Shanghai:20260309T160000"));
+
+    // Expanded by a real calendar library, the file holds exactly the lessons of the timetable.
+    const auto [from, to] = planSpan(a.c(), teacher);
+    QCOMPARE(from, day("2026-03-02"));
+    QStringList expected;
+    for (const Lesson &l : timetable(a.c(), teacher, from, to).lessons)
+        if (l.state != LessonState::Cancelled)
+            expected << l.date.toString(Qt::ISODate) + u' ' + clockText(l.start) + u'-' + clockText(l.end()) +
+                            u' ' + l.record.subject + u" · "_s + l.record.studentName;
+    std::sort(expected.begin(), expected.end());
+    QVERIFY(expected.contains(u"2026-03-14 22:00-24:00 物理 · 欧阳"_s + QString(30, QChar(0x660e))));
+    QVERIFY(expected.contains(u"2026-03-11 19:30-20:00 英语 · 李,四;\\小\n明"_s));
+    QVERIFY(expected.contains(u"2026-03-17 18:00-20:00 数学 · 学生5"_s));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"lessons.ics"_s);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(calendar);
+    }
+    QProcess p;
+    p.start(python, {u"-c"_s, QString::fromUtf8(kReadBack), file, from.toString(Qt::ISODate),
+                     to.toString(Qt::ISODate)});
+    QVERIFY(p.waitForFinished(60'000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    QStringList got = QString::fromUtf8(p.readAllStandardOutput()).split(u"\n2026"_s);
+    for (qsizetype i = 1; i < got.size(); ++i)
+        got[i].prepend(u"2026"_s); // a name may hold a line break of its own
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(TestLessons)

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -163,6 +164,14 @@ private slots:
     void demoInParallel_data();
     void demoInParallel();
     void initRemovesFoldersItCreated();
+    void lessonCommand_data();
+    void lessonCommand();
+    void timetableCommand_data();
+    void timetableCommand();
+    void demoRunsLessonsAroundToday_data() { engineRows(); }
+    void demoRunsLessonsAroundToday();
+    void clashesCommand_data() { engineRows(); }
+    void clashesCommand();
 
 private:
     Result run(const QStringList &args, const QByteArray &input = {}) const;
@@ -744,6 +753,22 @@ void TestTavimorDb::badInput_data()
         << 1 << u"无法连接数据库"_s;
     QTest::newRow("malformed url") << QStringList{u"verify"_s, u"--database"_s, u"postgresql:///nohost"_s} << 1
                                    << u"数据库地址"_s;
+    QTest::newRow("calendar of the agency")
+        << QStringList{u"timetable"_s, u"--all"_s, u"--ics"_s, u"@missing"_s, u"--database"_s, u"@db"_s} << 2
+        << u"--ics 写的是一个人的课"_s;
+    QTest::newRow("calendar of one week")
+        << QStringList{u"timetable"_s, u"--teacher"_s, u"1"_s,          u"--week"_s, u"2026-03-09"_s,
+                       u"--ics"_s,     u"@missing"_s,  u"--database"_s, u"@db"_s}
+        << 2 << u"不和 --csv、--week 一起用"_s;
+    QTest::newRow("bad demo day") << QStringList{u"demo"_s, u"--database"_s, u"@db"_s, u"--today"_s,
+                                                 u"2026-13-01"_s} +
+                                         counts
+                                  << 2 << u"--today 的值“2026-13-01”不是日期"_s;
+    QTest::newRow("bad week") << QStringList{u"timetable"_s, u"--all"_s,      u"--week"_s,
+                                             u"9.3.2026"_s,  u"--database"_s, u"@db"_s}
+                              << 2 << u"--week 的值“9.3.2026”不是日期"_s;
+    QTest::newRow("timetable of nobody") << QStringList{u"timetable"_s, u"--database"_s, u"@db"_s} << 2
+                                         << u"请给出 --teacher 编号、--student 编号或 --all 中的一个"_s;
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"verify"_s;
     QTest::newRow("command help") << QStringList{u"demo"_s, u"--help"_s} << 0 << u"--students N"_s;
 }
@@ -1031,6 +1056,521 @@ void TestTavimorDb::initRemovesFoldersItCreated()
     QVERIFY2(r.err.contains(u"无法建立数据库"_s), qPrintable(r.err));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+// ------------------------------------------------------------------- timetable, lesson, clashes
+
+namespace
+{
+
+// Teaching records whose lessons start on Monday 2026-03-02, written straight in; returns their
+// keys as "@r1".."@r6" for the arguments.
+//   r1 数学 student 5, teacher 2: Mondays 16:00–18:00, 4 lessons
+//   r2 英语 student 5, teacher 2: Wednesdays 16:00–17:00 and 19:00–20:00, 10 lessons
+//   r3 数学 student 6, teacher 2: Mondays 17:00–19:00 (teacher 2 twice with r1)
+//   r4 物理 student 7, teacher 3: times nobody can read
+//   r5 物理 student 5, teacher 4: Wednesdays 19:30–20:30 (student 5 twice with r2)
+//   r6 化学 student 6, teacher 2: Mondays 18:00–20:00 (r3's teacher and student; touches r1)
+QHash<QString, QString> addLessonRecords(const TestDatabase &db)
+{
+    const QList<QStringList> records{
+        {u"5"_s, u"张三"_s, u"2"_s, u"刘老师"_s, u"数学"_s, u"星期一下午4：00至下午6：00"_s, u"4"_s},
+        {u"5"_s, u"张三"_s, u"2"_s, u"刘老师"_s, u"英语"_s,
+         u"星期三下午4：00至下午5：00星期三晚上7：00至晚上8：00"_s, u"10"_s},
+        {u"6"_s, u"李四"_s, u"2"_s, u"刘老师"_s, u"数学"_s, u"星期一下午5：00至晚上7：00"_s, u"4"_s},
+        {u"7"_s, u"王五"_s, u"3"_s, u"陈老师"_s, u"物理"_s, u"随便什么时候"_s, u"4"_s},
+        {u"5"_s, u"张三"_s, u"4"_s, u"周\"小\"老师"_s, u"物理"_s, u"星期三晚上7：30至晚上8：30"_s, u"4"_s},
+        {u"6"_s, u"李四"_s, u"2"_s, u"刘老师"_s, u"化学"_s, u"星期一下午6：00至晚上8：00"_s, u"4"_s},
+    };
+    QHash<QString, QString> keys;
+    for (const QStringList &r : records) {
+        db.insert(u"授课记录"_s, {QVariantMap{{u"学生编号"_s, r[0]},
+                                              {u"学生姓名"_s, r[1]},
+                                              {u"老师编号"_s, r[2]},
+                                              {u"老师姓名"_s, r[3]},
+                                              {u"授课科目"_s, r[4]},
+                                              {u"授课时间"_s, r[5]},
+                                              {u"首次时间"_s, u"2026-03-02"_s},
+                                              {u"授课次数"_s, r[6]}}});
+        keys.insert(u"@r"_s + QString::number(keys.size() + 1),
+                    db.scalar(u"SELECT max(tv_id) FROM \"授课记录\""_s).toString());
+    }
+    return keys;
+}
+
+QStringList withKeys(QStringList texts, const QHash<QString, QString> &keys)
+{
+    for (QString &t : texts)
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            t.replace(it.key(), it.value());
+    return texts;
+}
+
+QString cellOf(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    return v.metaType().id() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
+}
+
+// The recorded lessons as "record|planned day|planned start|state|day|start|minutes|by|reason|user".
+QStringList recordedLessons(const QString &url)
+{
+    QStringList out;
+    for (const QVariantList &row :
+         rowsOf(url, u"SELECT record_id, planned_date, planned_start, state, lesson_date, lesson_start, "
+                     "lesson_minutes, cancelled_by, reason, recorded_by FROM tv_lessons ORDER BY tv_id"_s)) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << cellOf(v);
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+// Everything a lesson command may write: the lessons, the history and the records.
+QStringList lessonTablesDump(const QString &url)
+{
+    QStringList out;
+    for (const QString &table : {u"tv_lessons"_s, u"tv_history"_s, u"\"授课记录\""_s})
+        for (const QVariantList &row : rowsOf(url, u"SELECT * FROM "_s + table + u" ORDER BY tv_id"_s)) {
+            QStringList cells;
+            for (const QVariant &v : row)
+                cells << cellOf(v);
+            out << table + u": "_s + cells.join(u'|');
+        }
+    return out;
+}
+
+QString systemUser()
+{
+    const passwd *pw = getpwuid(geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
+
+} // namespace
+
+void TestTavimorDb::lessonCommand_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QStringList>("before"); // a lesson command run first, or none
+    QTest::addColumn<QStringList>("args");   // after "lesson", with --database and @r1.. keys
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");     // on stdout when it succeeds, else on stderr
+    QTest::addColumn<QStringList>("lessons"); // recordedLessons() afterwards; @me: the system user
+
+    struct Case {
+        const char *name;
+        QStringList before, args;
+        int exitCode;
+        QString message;
+        QStringList lessons;
+    };
+    const QStringList r1{u"--record"_s, u"@r1"_s, u"--user"_s, u"小王"_s};
+    const QStringList r2{u"--record"_s, u"@r2"_s, u"--user"_s, u"小王"_s};
+    const QStringList onMonday{u"--date"_s, u"2026-03-09"_s};
+    const QString heldR1 = u"@r1|2026-03-09|960|上课|2026-03-09|960|120|||小王"_s;
+    const QList<Case> cases{
+        {"held", {}, QStringList{u"held"_s} + r1 + onMonday, 0, u"已记录上课"_s, {heldR1}},
+        {"held at another time",
+         {},
+         QStringList{u"held"_s} + r1 + onMonday +
+             QStringList{u"--start"_s, u"16:30"_s, u"--minutes"_s, u"90"_s},
+         0,
+         u"已记录上课"_s,
+         {u"@r1|2026-03-09|960|上课|2026-03-09|990|90|||小王"_s}},
+        {"record named by its people",
+         {},
+         QStringList{u"held"_s, u"--student"_s, u"5"_s, u"--teacher"_s, u"2"_s, u"--subject"_s, u"数学"_s,
+                     u"--user"_s, u"小王"_s} +
+             onMonday,
+         0,
+         u"记录 @r1"_s,
+         {heldR1}},
+        {"second lesson of a day",
+         {},
+         QStringList{u"held"_s} + r2 + QStringList{u"--date"_s, u"2026-03-04"_s, u"--slot"_s, u"19:00"_s},
+         0,
+         u"已记录上课"_s,
+         {u"@r2|2026-03-04|1140|上课|2026-03-04|1140|60|||小王"_s}},
+        {"cancel",
+         {},
+         QStringList{u"cancel"_s} + r1 + onMonday +
+             QStringList{u"--by"_s, u"老师"_s, u"--reason"_s, u"出差"_s},
+         0,
+         u"已记录取消"_s,
+         {u"@r1|2026-03-09|960|取消|||120|老师|出差|小王"_s}},
+        {"move",
+         {},
+         QStringList{u"move"_s} + r1 + onMonday + QStringList{u"--to"_s, u"2026-03-10T18:00"_s},
+         0,
+         u"调到 2026-03-10 18:00"_s,
+         {u"@r1|2026-03-09|960|调课|2026-03-10|1080|120|||小王"_s}},
+        {"held after a move",
+         QStringList{u"move"_s} + r1 + onMonday + QStringList{u"--to"_s, u"2026-03-10T18:00"_s},
+         QStringList{u"held"_s} + r1 + onMonday,
+         0,
+         u"已记录上课"_s,
+         {heldR1}},
+        {"undo",
+         QStringList{u"held"_s} + r1 + onMonday,
+         QStringList{u"undo"_s} + r1 + onMonday,
+         0,
+         u"已记录撤销"_s,
+         {}},
+        {"user by default",
+         {},
+         QStringList{u"held"_s, u"--record"_s, u"@r1"_s} + onMonday,
+         0,
+         u"已记录上课"_s,
+         {u"@r1|2026-03-09|960|上课|2026-03-09|960|120|||@me"_s}},
+        // Refused: nothing written.
+        {"no lesson that day",
+         {},
+         QStringList{u"held"_s} + r1 + QStringList{u"--date"_s, u"2026-03-10"_s},
+         1,
+         u"2026-03-10（星期二）没有计划的课"_s,
+         {}},
+        {"before the first lesson",
+         {},
+         QStringList{u"held"_s} + r1 + QStringList{u"--date"_s, u"2026-02-23"_s},
+         1,
+         u"没有计划的课"_s,
+         {}},
+        {"after the last lesson",
+         {},
+         QStringList{u"held"_s} + r1 + QStringList{u"--date"_s, u"2026-03-30"_s},
+         1,
+         u"没有计划的课"_s,
+         {}},
+        {"several records of the people",
+         {},
+         QStringList{u"held"_s, u"--student"_s, u"5"_s, u"--teacher"_s, u"2"_s} + onMonday,
+         1,
+         u"有 2 条授课记录"_s,
+         {}},
+        {"no record of the people",
+         {},
+         QStringList{u"held"_s, u"--student"_s, u"9"_s, u"--teacher"_s, u"2"_s} + onMonday,
+         1,
+         u"学生 9 和老师 2没有授课记录"_s,
+         {}},
+        {"no record of that key",
+         {},
+         QStringList{u"held"_s, u"--record"_s, u"999999"_s} + onMonday,
+         1,
+         u"没有这条授课记录"_s,
+         {}},
+        {"two lessons and no slot",
+         {},
+         QStringList{u"held"_s} + r2 + QStringList{u"--date"_s, u"2026-03-04"_s},
+         1,
+         u"请指明是哪一节"_s,
+         {}},
+        {"slot not planned",
+         {},
+         QStringList{u"held"_s} + r2 + QStringList{u"--date"_s, u"2026-03-04"_s, u"--slot"_s, u"18:00"_s},
+         1,
+         u"没有按计划 18:00 开始的课"_s,
+         {}},
+        {"unplannable record",
+         {},
+         QStringList{u"held"_s, u"--record"_s, u"@r4"_s, u"--date"_s, u"2026-03-02"_s},
+         1,
+         u"无法排课"_s,
+         {}},
+        {"bad date",
+         {},
+         QStringList{u"held"_s} + r1 + QStringList{u"--date"_s, u"2026-02-30"_s},
+         2,
+         u"--date 的值“2026-02-30”不是日期"_s,
+         {}},
+        {"bad slot",
+         {},
+         QStringList{u"held"_s} + r1 + onMonday + QStringList{u"--slot"_s, u"25:00"_s},
+         2,
+         u"--slot 的值“25:00”不是时间"_s,
+         {}},
+        {"bad start",
+         {},
+         QStringList{u"held"_s} + r1 + onMonday + QStringList{u"--start"_s, u"4pm"_s},
+         2,
+         u"--start 的值“4pm”不是时间"_s,
+         {}},
+        {"bad move target",
+         {},
+         QStringList{u"move"_s} + r1 + onMonday + QStringList{u"--to"_s, u"2026-03-10 18:00"_s},
+         2,
+         u"--to 的值“2026-03-10 18:00”不对"_s,
+         {}},
+        {"move past midnight",
+         {},
+         QStringList{u"move"_s} + r1 + onMonday + QStringList{u"--to"_s, u"2026-03-10T23:00"_s},
+         1,
+         u"不能跨过当天的晚上12：00"_s,
+         {}},
+        {"move without a target", {}, QStringList{u"move"_s} + r1 + onMonday, 2, u"调课需要 --to"_s, {}},
+        {"cancel without who", {}, QStringList{u"cancel"_s} + r1 + onMonday, 2, u"取消需要 --by"_s, {}},
+        {"cancel by someone else",
+         {},
+         QStringList{u"cancel"_s} + r1 + onMonday + QStringList{u"--by"_s, u"家长"_s},
+         1,
+         u"请说明是谁取消的课"_s,
+         {}},
+        {"option of another kind",
+         {},
+         QStringList{u"held"_s} + r1 + onMonday + QStringList{u"--by"_s, u"学生"_s},
+         2,
+         u"选项 --by 不用于这种记录"_s,
+         {}},
+        {"record and people",
+         {},
+         QStringList{u"held"_s} + r1 + onMonday + QStringList{u"--student"_s, u"5"_s},
+         2,
+         u"只用一种"_s,
+         {}},
+        {"unknown kind", {}, QStringList{u"frob"_s} + r1 + onMonday, 2, u"没有“frob”这种记录"_s, {}},
+        {"undo of nothing", {}, QStringList{u"undo"_s} + r1 + onMonday, 1, u"没有记录过，不用撤销"_s, {}},
+        {"empty user",
+         {},
+         QStringList{u"held"_s, u"--record"_s, u"@r1"_s, u"--user"_s, u" "_s} + onMonday,
+         2,
+         u"用户名是空的"_s,
+         {}},
+        {"undo of a held lesson on another day",
+         QStringList{u"held"_s} + r1 + onMonday,
+         QStringList{u"undo"_s} + r1 + QStringList{u"--date"_s, u"2026-03-16"_s},
+         1,
+         u"不用撤销"_s,
+         {heldR1}},
+    };
+    for (TestDatabase::Engine e : TestDatabase::engines())
+        for (const Case &c : cases)
+            QTest::addRow("%s: %s", qPrintable(TestDatabase::engineName(e)), c.name)
+                << int(e) << c.before << c.args << c.exitCode << c.message << c.lessons;
+}
+
+void TestTavimorDb::lessonCommand()
+{
+    QFETCH(int, engine);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(QStringList, lessons);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    QHash<QString, QString> keys = addLessonRecords(db);
+    const QStringList database{u"--database"_s, db.url()};
+    if (!before.isEmpty()) {
+        const Result r = run(QStringList{u"lesson"_s} + withKeys(before, keys) + database);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    }
+    const QStringList tablesBefore = lessonTablesDump(db.url());
+    const QString historyCount = u"SELECT count(*) FROM tv_history WHERE table_name = 'tv_lessons'"_s;
+    const int historyBefore = db.scalar(historyCount).toInt();
+    const Result r = run(QStringList{u"lesson"_s} + withKeys(args, keys) + database);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
+    const QString shown = exitCode == 0 ? r.out : r.err;
+    QVERIFY2(shown.contains(withKeys({message}, keys).first()), qPrintable(shown));
+    keys.insert(u"@me"_s, systemUser());
+    QCOMPARE(recordedLessons(db.url()), withKeys(lessons, keys));
+    if (exitCode != 0) {
+        QCOMPARE(lessonTablesDump(db.url()), tablesBefore);
+    } else {
+        // The change comes with its history.
+        QVERIFY(db.scalar(historyCount).toInt() > historyBefore);
+    }
+}
+
+void TestTavimorDb::timetableCommand_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QStringList>("args"); // after "timetable"
+    QTest::addColumn<QStringList>("out");  // stdout's lines (with --csv), or pieces it holds
+    QTest::addColumn<QString>("err");      // a piece of stderr, or "" for nothing on it
+
+    // What the agency recorded of Monday 2026-03-09 (see the fixture in timetableCommand).
+    const QString header = u"日期,开始,结束,状态,科目,学生编号,学生姓名,老师编号,老师姓名,记录"_s;
+    const QString week = u"2026-03-11"_s;
+    struct Case {
+        const char *name;
+        QStringList args, out;
+        QString err;
+    };
+    const QList<Case> cases{
+        {"teacher",
+         {u"--teacher"_s, u"2"_s, u"--week"_s, week, u"--csv"_s},
+         {header, u"2026-03-09,17:00,19:00,取消,数学,6,李四,2,刘老师,@r3"_s,
+          u"2026-03-09,18:30,20:00,上课,化学,6,李四,2,刘老师,@r6"_s,
+          u"2026-03-10,18:00,20:00,调课,数学,5,张三,2,刘老师,@r1"_s,
+          u"2026-03-11,16:00,17:00,计划,英语,5,张三,2,刘老师,@r2"_s,
+          u"2026-03-11,19:00,20:00,计划,英语,5,张三,2,刘老师,@r2"_s},
+         {}},
+        {"student, quoted name",
+         {u"--student"_s, u"5"_s, u"--week"_s, u"2026-03-15"_s, u"--csv"_s},
+         {header, u"2026-03-10,18:00,20:00,调课,数学,5,张三,2,刘老师,@r1"_s,
+          u"2026-03-11,16:00,17:00,计划,英语,5,张三,2,刘老师,@r2"_s,
+          u"2026-03-11,19:00,20:00,计划,英语,5,张三,2,刘老师,@r2"_s,
+          u"2026-03-11,19:30,20:30,计划,物理,5,张三,4,\"周\"\"小\"\"老师\",@r5"_s},
+         {}},
+        {"one subject",
+         {u"--all"_s, u"--subject"_s, u"数学"_s, u"--week"_s, u"2026-03-09"_s, u"--csv"_s},
+         {header, u"2026-03-09,17:00,19:00,取消,数学,6,李四,2,刘老师,@r3"_s,
+          u"2026-03-10,18:00,20:00,调课,数学,5,张三,2,刘老师,@r1"_s},
+         {}},
+        {"the week before the moved lesson's own",
+         {u"--teacher"_s, u"2"_s, u"--week"_s, u"2026-03-08"_s, u"--csv"_s},
+         {header, u"2026-03-02,16:00,18:00,计划,数学,5,张三,2,刘老师,@r1"_s,
+          u"2026-03-02,17:00,19:00,计划,数学,6,李四,2,刘老师,@r3"_s,
+          u"2026-03-02,18:00,20:00,计划,化学,6,李四,2,刘老师,@r6"_s,
+          u"2026-03-04,16:00,17:00,计划,英语,5,张三,2,刘老师,@r2"_s,
+          u"2026-03-04,19:00,20:00,计划,英语,5,张三,2,刘老师,@r2"_s},
+         {}},
+        {"unplannable records on stderr",
+         {u"--all"_s, u"--week"_s, week, u"--csv"_s},
+         {header, u"2026-03-09,17:00,19:00,取消,数学,6,李四,2,刘老师,@r3"_s,
+          u"2026-03-09,18:30,20:00,上课,化学,6,李四,2,刘老师,@r6"_s,
+          u"2026-03-10,18:00,20:00,调课,数学,5,张三,2,刘老师,@r1"_s,
+          u"2026-03-11,16:00,17:00,计划,英语,5,张三,2,刘老师,@r2"_s,
+          u"2026-03-11,19:00,20:00,计划,英语,5,张三,2,刘老师,@r2"_s,
+          u"2026-03-11,19:30,20:30,计划,物理,5,张三,4,\"周\"\"小\"\"老师\",@r5"_s},
+         u"无法排课：记录 @r4：物理，学生 王五（7），老师 陈老师（3），授课时间“随便什么时候”"_s},
+        {"listing",
+         {u"--teacher"_s, u"2"_s, u"--week"_s, week},
+         {u"老师 2的课程表，2026-03-09 星期一 至 2026-03-15 星期日"_s, u"2026-03-10 星期二"_s,
+          u"18:00–20:00  调课  数学  学生 张三（5）  老师 刘老师（2）  记录 @r1（原定 2026-03-09 16:00）"_s,
+          u"17:00–19:00  取消  数学  学生 李四（6）  老师 刘老师（2）  记录 @r3（学生取消：“病了”）"_s,
+          u"共 5 节课。"_s},
+         {}},
+        {"calendar file",
+         {u"--teacher"_s, u"2"_s, u"--ics"_s, u"@ics"_s},
+         {u"已把老师 2的 7 个日程写入"_s},
+         {}},
+        {"a week without lessons",
+         {u"--teacher"_s, u"2"_s, u"--week"_s, u"2027-01-01"_s},
+         {u"这一周没有课。"_s},
+         {}},
+    };
+    for (TestDatabase::Engine e : TestDatabase::engines())
+        for (const Case &c : cases)
+            QTest::addRow("%s: %s", qPrintable(TestDatabase::engineName(e)), c.name)
+                << int(e) << c.args << c.out << c.err;
+}
+
+void TestTavimorDb::timetableCommand()
+{
+    QFETCH(int, engine);
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, out);
+    QFETCH(QString, err);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    const QHash<QString, QString> keys = addLessonRecords(db);
+    const QStringList database{u"--database"_s, db.url()};
+    // Monday 2026-03-09: r1 moved to Tuesday 18:00, r3 cancelled, r6 held late and short.
+    for (const QStringList &lesson :
+         {QStringList{u"move"_s, u"--record"_s, u"@r1"_s, u"--to"_s, u"2026-03-10T18:00"_s},
+          QStringList{u"cancel"_s, u"--record"_s, u"@r3"_s, u"--by"_s, u"学生"_s, u"--reason"_s, u"病了"_s},
+          QStringList{u"held"_s, u"--record"_s, u"@r6"_s, u"--start"_s, u"18:30"_s, u"--minutes"_s,
+                      u"90"_s}}) {
+        const Result r = run(QStringList{u"lesson"_s} + withKeys(lesson, keys) + database +
+                             QStringList{u"--date"_s, u"2026-03-09"_s});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    }
+    QTemporaryDir dir;
+    const QString ics = dir.filePath(u"课程.ics"_s);
+    args.replaceInStrings(u"@ics"_s, ics);
+    const Result r = run(QStringList{u"timetable"_s} + args + database);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    if (args.contains(ics)) {
+        // The whole plan: each weekly slot once (read back in detail by test_lessons).
+        QFile f(ics);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray calendar = f.readAll();
+        QVERIFY(calendar.startsWith("BEGIN:VCALENDAR\r\n"));
+        for (const char *piece : {"SUMMARY:化学 · 李四\r\n", "RRULE:FREQ=WEEKLY;COUNT=5\r\n",
+                                  "EXDATE;TZID=Asia/Shanghai:20260309T170000\r\n"})
+            QVERIFY2(calendar.contains(piece), piece);
+    }
+    if (args.contains(u"--csv"_s)) {
+        // RFC 4180: every line ends with CR LF.
+        QVERIFY(r.out.endsWith(u"\r\n"_s));
+        QCOMPARE(r.out.split(u"\r\n"_s, Qt::SkipEmptyParts), withKeys(out, keys));
+    } else {
+        for (const QString &piece : withKeys(out, keys))
+            QVERIFY2(r.out.contains(piece), qPrintable(piece + u"\n----\n"_s + r.out));
+    }
+    if (err.isEmpty())
+        QCOMPARE(r.err, QString());
+    else
+        QVERIFY2(r.err.contains(withKeys({err}, keys).first()), qPrintable(r.err));
+}
+
+void TestTavimorDb::clashesCommand()
+{
+    QFETCH(int, engine);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    const QStringList database{u"--database"_s, db.url()};
+    // None yet: still exit status 0.
+    Result r = run(QStringList{u"clashes"_s} + database);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(u"没有冲突的授课记录"_s), qPrintable(r.out));
+
+    const QHash<QString, QString> keys = addLessonRecords(db);
+    r = run(QStringList{u"clashes"_s, u"--csv"_s} + database);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.out.split(u"\r\n"_s, Qt::SkipEmptyParts),
+             withKeys({u"星期,开始,结束,记录1,学生编号1,老师编号1,记录2,学生编号2,老师编号2,重复"_s,
+                       u"星期一,17:00,18:00,@r1,5,2,@r3,6,2,老师"_s,
+                       u"星期一,18:00,19:00,@r3,6,2,@r6,6,2,老师和学生"_s,
+                       u"星期三,19:30,20:00,@r2,5,2,@r5,5,4,学生"_s},
+                      keys));
+    r = run(QStringList{u"clashes"_s} + database);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(
+        r.out.contains(
+            withKeys(
+                {u"星期一 17:00–18:00  记录 @r1（学生 5，老师 2）与记录 @r3（学生 6，老师 2）：老师重复排课"_s},
+                keys)
+                .first()),
+        qPrintable(r.out));
+    QVERIFY2(r.out.contains(u"共 3 处冲突。"_s), qPrintable(r.out));
+}
+
+void TestTavimorDb::demoRunsLessonsAroundToday()
+{
+    QFETCH(int, engine);
+    const auto e = TestDatabase::Engine(engine);
+    TestDatabase a{e}, b{e}, c{e};
+    for (auto [db, today] :
+         {std::pair{&a, u"2026-03-11"_s}, std::pair{&b, u"2026-03-11"_s}, std::pair{&c, u"2026-05-20"_s}}) {
+        const Result r =
+            run({u"demo"_s, u"--database"_s, db->url(), u"--seed"_s, u"7"_s, u"--students"_s, u"400"_s,
+                 u"--teachers"_s, u"50"_s, u"--records"_s, u"2000"_s, u"--today"_s, today});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    }
+    // The same seed and day, the same records and lessons; another day, others.
+    QCOMPARE(dump(a.url()), dump(b.url()));
+    QCOMPARE(recordedLessons(a.url()), recordedLessons(b.url()));
+    QVERIFY(!recordedLessons(a.url()).isEmpty());
+    QVERIFY(recordedLessons(a.url()) != recordedLessons(c.url()));
+
+    // Lessons in the week of that day, and what happened to those of the week before.
+    const auto states = [&](const QString &week) {
+        const Result r =
+            run({u"timetable"_s, u"--all"_s, u"--week"_s, week, u"--csv"_s, u"--database"_s, a.url()});
+        QMap<QString, int> count;
+        for (const QString &line : r.out.split(u"\r\n"_s, Qt::SkipEmptyParts).mid(1))
+            ++count[line.section(u',', 3, 3)];
+        return count;
+    };
+    const QMap<QString, int> thisWeek = states(u"2026-03-11"_s);
+    QVERIFY2(thisWeek.value(u"计划"_s) >= 20, qPrintable(QString::number(thisWeek.value(u"计划"_s))));
+    const QMap<QString, int> weekBefore = states(u"2026-03-04"_s);
+    QVERIFY(weekBefore.value(u"上课"_s) > weekBefore.value(u"取消"_s) + weekBefore.value(u"计划"_s));
+    QVERIFY(weekBefore.value(u"上课"_s) + weekBefore.value(u"取消"_s) + weekBefore.value(u"调课"_s) >= 20);
+
+    const Result v = run({u"verify"_s, u"--database"_s, a.url()});
+    QVERIFY2(v.exitCode == 0, qPrintable(v.out));
 }
 
 QTEST_GUILESS_MAIN(TestTavimorDb)

@@ -4,6 +4,8 @@
 #include "opening.h"
 #include "errors.h"
 
+#include <QUuid>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tavimor::cli {
@@ -138,6 +140,20 @@ QString usageText(const CommandSyntax &syntax)
 QSqlDatabase openExisting(const QString &url, const QString &connectionName, OpenMode mode)
 {
     return openDatabase(url, connectionName, mode);
+}
+
+int onConnection(const QString &what, const std::function<int(const QString &connection)> &work)
+{
+    const QString connection =
+        u"tavimor-db-"_s + what + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    try {
+        const int code = work(connection);
+        closeDatabase(connection);
+        return code;
+    } catch (...) {
+        closeDatabase(connection);
+        throw;
+    }
 }
 
 } // namespace tavimor::cli

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <exception>
+#include <functional>
 
 namespace tavimor::cli {
 
@@ -77,5 +78,9 @@ QTextStream &err();
 // OpenMode: Use for commands that write, Check for those that only read, Replace for targets).
 // Throws DatabaseError.
 QSqlDatabase openExisting(const QString &url, const QString &connectionName, OpenMode mode = OpenMode::Use);
+
+// Runs a command's work on a connection of its own (named after `what`), closed whatever happens;
+// returns the work's exit code.
+int onConnection(const QString &what, const std::function<int(const QString &connection)> &work);
 
 } // namespace tavimor::cli

@@ -3,14 +3,15 @@
 #include "checks.h"
 #include "commands.h"
 #include "databaseurl.h"
-#include "numbers.h"
-#include "opening.h"
-#include "sqldialect.h"
-#include "statements.h"
 #include "dbinit.h"
 #include "demodata.h"
 #include "errors.h"
+#include "lessonplan.h"
+#include "numbers.h"
+#include "opening.h"
 #include "schema.h"
+#include "sqldialect.h"
+#include "statements.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -293,6 +294,77 @@ void fillRecords(const QSqlDatabase &db, demo::Generator &g, qint64 count)
         execute(db, u"DROP TABLE "_s + temp);
 }
 
+// What happened to the lessons of the four weeks before today of the records from `firstKey` on
+// that run around it: most were held, a few cancelled or moved, some are not recorded yet. Rows
+// as recording a lesson writes them; like every generated row, without history. Returns how many.
+qint64 fillLessons(const QSqlDatabase &db, qint64 firstKey, const QDate &today, quint64 seed)
+{
+    const SqlDialect d = SqlDialect::of(db);
+    demo::Random r(seed ^ 0x9e3779b97f4a7c15ULL ^ quint64(today.toJulianDay()));
+    const QStringList cancelledBy{u"学生"_s, u"老师"_s, u"中心"_s};
+    const QStringList reasons{u"生病"_s, u"考试"_s, u"出差"_s, u"家里有事"_s, QString()};
+    const QDate from = today.addDays(-28), until = today.addDays(-1);
+    QSqlQuery q =
+        execute(db,
+                u"SELECT tv_id, \"授课时间\", \"首次时间\", \"授课次数\", \"授课科目\", \"学生编号\", "
+                "\"学生姓名\", \"老师编号\", \"老师姓名\" FROM \"授课记录\" WHERE tv_id >= ? "
+                "AND \"首次时间\" >= ? ORDER BY tv_id"_s,
+                {firstKey, d.toStorage(ColumnKind::Date, today.addDays(-27 * 7))});
+    // Read first: the PostgreSQL driver loses a result it is reading when another statement runs.
+    QList<QVariantList> running;
+    while (q.next()) {
+        QVariantList values;
+        for (int c = 0; c < 9; ++c)
+            values << q.value(c);
+        running << values;
+    }
+    q.finish();
+    BatchInserter insert(db, QString::fromLatin1(kLessonsTable), lessonsTable().columnNames());
+    qint64 written = 0;
+    for (const QVariantList &rec : std::as_const(running)) {
+        const QDate first = SqlDialect::fromStorage(ColumnKind::Date, rec.at(2)).toDate();
+        const lessons::RecordPlan plan{
+            first,
+            rec.at(3).toLongLong(),
+            {lessons::PlanSegment{first, lessons::readSlots(rec.at(1).toString()).weekSlots}}};
+        lessons::LessonKey previous;
+        for (const lessons::Occurrence &o : lessons::planBetween(plan, {}, from, until)) {
+            // Two slots of one day starting together (the times name it twice) are one lesson to
+            // record: a lesson is known by its day and planned start.
+            if (previous == lessons::LessonKey{o.date, o.slot.start})
+                continue;
+            previous = {o.date, o.slot.start};
+            const int roll = r.below(100);
+            if (roll >= 89)
+                continue; // not recorded (yet)
+            const bool cancelled = roll >= 80 && roll < 86;
+            const QDate day =
+                roll >= 86 ? o.date.addDays(r.between(1, 3)) : o.date; // moved: a day or three later
+            QVariant *row = insert.row();
+            // record_id, planned_date, planned_start, state, lesson_date, lesson_start, lesson_minutes,
+            // cancelled_by, reason, subject, student_number, student_name, teacher_number, teacher_name,
+            // recorded_by, recorded_at
+            row[0] = rec.at(0);
+            row[1] = d.toStorage(ColumnKind::Date, o.date);
+            row[2] = qint64(o.slot.start);
+            row[3] = roll < 80 ? u"上课"_s : cancelled ? u"取消"_s : u"调课"_s;
+            row[4] = cancelled ? QVariant() : d.toStorage(ColumnKind::Date, day);
+            row[5] = cancelled ? QVariant() : QVariant(qint64(o.slot.start));
+            row[6] = qint64(o.slot.end - o.slot.start);
+            row[7] = cancelled ? QVariant(r.pick(cancelledBy)) : QVariant();
+            const QString reason = cancelled ? r.pick(reasons) : QString();
+            row[8] = reason.isEmpty() ? QVariant() : QVariant(reason);
+            for (int c = 4; c <= 8; ++c)
+                row[5 + c] = rec.at(c);
+            row[14] = u"demo"_s;
+            row[15] = QString(o.date.toString(u"yyyy-MM-dd"_s) + u" 20:00:00"_s);
+            ++written;
+        }
+    }
+    insert.flush();
+    return written;
+}
+
 // Refuses a database that `verify` would refuse, before anything is written.
 void requirePassingChecks(const QSqlDatabase &db, const QString &where)
 {
@@ -315,6 +387,13 @@ int runDemo(const Options &options)
     const qint64 teachers = options.integer(u"teachers"_s, 0, kMost, 0);
     const qint64 records = options.integer(u"records"_s, 0, kMost, 0);
     const quint64 seed = options.unsignedInteger(u"seed"_s, 1);
+    QDate today = QDate::currentDate();
+    if (options.has(u"today"_s)) {
+        today = QDate::fromString(options.value(u"today"_s).trimmed(), u"yyyy-MM-dd"_s);
+        if (!today.isValid())
+            throw UsageError(
+                u"选项 --today 的值“%1”不是日期：应写成 yyyy-mm-dd。"_s.arg(options.value(u"today"_s)));
+    }
     const QString url = options.databaseUrl();
 
     const QString conn = u"tavimor-db-demo-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -352,6 +431,7 @@ int runDemo(const Options &options)
             lists.provinces.isEmpty() || lists.subjects.isEmpty())
             throw DatabaseError(u"选择列表是空的，无法生成数据。"_s);
         demo::Generator g(seed, lists, engine);
+        g.setToday(today);
         lockPeopleLists(db);
         lists.promoters = ensurePeople(db, u"推广员"_s, 6, g);
         lists.consultants = ensurePeople(db, u"顾问"_s, 4, g);
@@ -377,9 +457,15 @@ int runDemo(const Options &options)
         step.restart();
         if (records > 0) {
             progress(u"正在生成授课记录 %1 条……"_s.arg(records));
+            QSqlQuery last = execute(db, u"SELECT COALESCE(MAX(tv_id), 0) FROM \"授课记录\""_s);
+            const qint64 firstKey = last.next() ? last.value(0).toLongLong() + 1 : 1;
+            last.finish();
             fillRecords(db, g, records);
+            const qint64 lessons = fillLessons(db, firstKey, today, seed);
             progress(u"用时 %1 秒\n"_s.arg(seconds(step)));
-            written << u"授课记录 %1 条"_s.arg(records);
+            written << u"授课记录 %1 条（%2 之前四周记下的课 %3 节）"_s.arg(records)
+                           .arg(today.toString(u"yyyy-MM-dd"_s))
+                           .arg(lessons);
         }
         step.restart();
         progress(u"正在提交……"_s);
@@ -404,13 +490,16 @@ const Command &demoCommand()
         {u"demo"_s,
          u"往数据库里添加演示数据。\n\n往已经建立的数据库里添加生成的数据：学生、老师（含家庭成员）和授课记录"
          u"，\n"
-         "编号接着计数器往下排，计数器随之前进。同一个 --seed 生成同样的数据（默认 1）。\n"
+         "编号接着计数器往下排，计数器随之前进。同一个 --seed 和 --today 生成同样的数据（种子默认 1）。\n"
+         "约百分之二的授课记录正在上课：首次时间在 --today 之前半年内，课排到它之后几周；\n"
+         "这些记录在 --today 之前四周的课大多记为上课，少数记为取消或调课。\n"
          "没有通过 verify 检查的数据库不会被改动；写入的编号范围在提交之后才显示。"_s,
          {{u"database"_s, u"URL"_s, u"要填充的数据库"_s},
           {u"students"_s, u"N"_s, u"生成的学生人数"_s, true},
           {u"teachers"_s, u"M"_s, u"生成的老师人数"_s, true},
           {u"records"_s, u"K"_s, u"生成的授课记录条数"_s, true},
-          {u"seed"_s, u"S"_s, u"随机数种子"_s}}},
+          {u"seed"_s, u"S"_s, u"随机数种子"_s},
+          {u"today"_s, u"YYYY-MM-DD"_s, u"演示数据的“今天”（默认是运行的这一天）"_s}}},
         runDemo};
     return command;
 }

@@ -491,7 +491,16 @@ void Generator::lesson(QVariant *row)
     Random &r = m_random;
     row[0] = r.pick(m_lists.subjects);
     // The time pop-up appends slots to a lesson's times without a separator.
-    row[1] = lines(m_slots, 2, QString());
+    const QString times = lines(m_slots, 2, QString());
+    row[1] = times;
+    if (r.percent(kRunningPercent)) {
+        const QDate first = m_today.addDays(-r.between(0, 26 * 7));
+        const qint64 perWeek = std::max<qint64>(1, times.count(u'至'));
+        const qint64 weeks = first.daysTo(m_today) / 7 + r.between(2, 16);
+        row[2] = date(first);
+        row[3] = QString::number(perWeek * weeks);
+        return;
+    }
     row[2] = date(day(QDate(2005, 1, 1), QDate(2024, 12, 31)));
     row[3] = QString::number(r.between(1, 120));
 }

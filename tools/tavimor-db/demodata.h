@@ -54,10 +54,15 @@ class Generator
 public:
     Generator(quint64 seed, Lists lists, Engine engine);
     void setLists(Lists lists) { m_lists = std::move(lists); }
+    // The day the demo stands on: a few teaching records run in the weeks around it.
+    void setToday(const QDate &today) { m_today = today; }
 
     void student(qint64 number, QVariant *row);
     void teacher(qint64 number, QVariant *row);
-    // Subject, lesson times, first lesson day and lesson count of one teaching record.
+    // Subject, lesson times, first lesson day and lesson count of one teaching record. Most
+    // records are long over; kRunningPercent of them began in the half year before today and
+    // plan lessons for two to sixteen weeks after it.
+    static constexpr int kRunningPercent = 2;
     void lesson(QVariant *row);
     // Names for the promoter and consultant lists.
     QString personName();
@@ -79,6 +84,7 @@ private:
     Random m_random;
     Lists m_lists;
     Engine m_engine;
+    QDate m_today = QDate::currentDate();
     QStringList m_schools[4]; // kindergarten, primary, middle, high
     QStringList m_slots;
     QStringList m_employers;

@@ -8,7 +8,6 @@
 #include "errors.h"
 #include "tablecursor.h"
 
-#include <QUuid>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,21 +41,6 @@ QString tableOf(const QString &word, bool recordsToo)
             return r.table;
     throw UsageError(recordsToo ? u"没有“%1”这个名册；可以导出 students、teachers 或 records。"_s.arg(word)
                                 : u"没有“%1”这个名册；可以导入 students 或 teachers。"_s.arg(word));
-}
-
-// Runs the work on a connection of its own, closed whatever happens.
-template <class Work> int onConnection(const QString &what, Work work)
-{
-    const QString connection =
-        u"tavimor-db-"_s + what + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    try {
-        const int code = work(connection);
-        closeDatabase(connection);
-        return code;
-    } catch (...) {
-        closeDatabase(connection);
-        throw;
-    }
 }
 
 int runExport(const Options &options)

@@ -13,10 +13,10 @@ using namespace tavimor::cli;
 
 static QList<const Command *> commands()
 {
-    return {&initCommand(),   &demoCommand(),    &verifyCommand(), &reportCommand(),
-            &backupCommand(), &restoreCommand(), &copyCommand(),   &exportCommand(),
-            &importCommand(), &historyCommand(), &payCommand(), &refundCommand(), &payoutCommand(),
-            &voidCommand(), &ledgerCommand(), &balancesCommand()};
+    return {&initCommand(),      &demoCommand(),   &verifyCommand(), &reportCommand(), &backupCommand(),
+            &restoreCommand(),   &copyCommand(),   &exportCommand(), &importCommand(), &historyCommand(),
+            &timetableCommand(), &lessonCommand(), &clashesCommand(), &payCommand(),   &refundCommand(),
+            &payoutCommand(),    &voidCommand(),   &ledgerCommand(), &balancesCommand()};
 }
 
 // A command that draws text needs the fonts of a GUI application; none shows a window.

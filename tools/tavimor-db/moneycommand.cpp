@@ -6,7 +6,6 @@
 #include "history.h"
 #include "opening.h"
 
-#include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,21 +15,15 @@ namespace tavimor::cli
 namespace
 {
 
-// Runs work on a connection of its own, closed however the work ends.
+// Runs work on the database on a connection of its own (closed whatever happens).
 template <class Work> auto onDatabase(const Options &options, OpenMode mode, Work work)
 {
-    const QString connection = u"tavimor-db-money-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    try {
-        auto result = [&] {
-            const QSqlDatabase db = openExisting(options.databaseUrl(), connection, mode);
-            return work(db);
-        }();
-        closeDatabase(connection);
-        return result;
-    } catch (...) {
-        closeDatabase(connection);
-        throw;
-    }
+    decltype(work(QSqlDatabase())) result{};
+    onConnection(u"money"_s, [&](const QString &connection) {
+        result = work(openExisting(options.databaseUrl(), connection, mode));
+        return int(Success);
+    });
+    return result;
 }
 
 QString userOf(const Options &options)
