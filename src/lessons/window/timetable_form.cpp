@@ -208,10 +208,10 @@ void Ttimetable_form::layOutControls()
         legend->addWidget(swatch(stateText(s), stateColor(s), this));
     legend->addWidget(swatch(u"冲突"_s, clashColor(), this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(u"week_scroll"_s);
-    scroll->setWidget(week_grid);
-    scroll->setWidgetResizable(true);
+    week_scroll = new QScrollArea(this);
+    week_scroll->setObjectName(u"week_scroll"_s);
+    week_scroll->setWidget(week_grid);
+    week_scroll->setWidgetResizable(true);
 
     buttons_layout = new QHBoxLayout;
     buttons_layout->addWidget(heldweek_button);
@@ -222,7 +222,7 @@ void Ttimetable_form::layOutControls()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(legend);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(week_scroll, 1);
     layout->addWidget(unplannable_label);
     layout->addWidget(unplannable_grid);
     layout->addLayout(buttons_layout);

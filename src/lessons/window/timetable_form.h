@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 
 namespace tavimor
@@ -55,6 +56,7 @@ public:
     QLineEdit *subject_edit;
     QPushButton *show_button; // "显示"
     QLabel *title_label;
+    QScrollArea *week_scroll;
     WeekGrid *week_grid;
     QLabel *unplannable_label;
     QTableWidget *unplannable_grid; // "无法排课": shown only when there are any

@@ -20,7 +20,7 @@ namespace
 
 constexpr int kHeaderHeight = 40;
 constexpr int kHourColumn = 52;
-constexpr int kMinHourHeight = 44;
+constexpr int kMinHourHeight = 30; // the hours of a day fit the window without scrolling
 constexpr int kMinDayWidth = 96;
 constexpr int kStripe = 6; // the state's colour along the left of a red block
 
@@ -101,18 +101,19 @@ void LessonBlock::paintEvent(QPaintEvent *)
     const QFontMetrics fm(f);
     int y = 2;
     const int room = width() - left - 3;
+    // Narrow (lessons side by side): the start alone, the names without "学生 " / "老师 ".
+    bool bare = false;
+    for (int i = 2; i < m_lines.size(); ++i)
+        bare = bare || fm.horizontalAdvance(m_lines.at(i)) > room;
     for (int i = 0; i < m_lines.size() && y + fm.height() <= height(); ++i) {
         f.setBold(i == 0);
         p.setFont(f);
         const QFontMetrics lineMetrics(f);
-        // Narrow (lessons side by side): the start alone, the names without "学生 " / "老师 ".
         QString line = m_lines.at(i);
-        if (lineMetrics.horizontalAdvance(line) > room) {
-            if (i == 0)
-                line = clockText(m_lesson.start);
-            else if (i >= 2 && line.contains(u' '))
-                line = line.section(u' ', 1);
-        }
+        if (i == 0 && lineMetrics.horizontalAdvance(line) > room)
+            line = clockText(m_lesson.start);
+        else if (i >= 2 && bare && line.contains(u' '))
+            line = line.section(u' ', 1);
         line = lineMetrics.elidedText(line, Qt::ElideRight, room);
         p.drawText(QRect(left, y, width() - left - 3, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
         if (i == 0 && m_lesson.state == LessonState::Cancelled)
