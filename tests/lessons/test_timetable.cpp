@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
@@ -241,6 +242,25 @@ void TestTimetable::weekOfAScope()
         QCOMPARE(a.window.unplannable_grid->item(0, 0)->text(), u"赵敏（4）"_s);
         QCOMPARE(a.window.unplannable_grid->item(0, 3)->text(), u"每周一下午"_s);
         QVERIFY(a.window.unplannable_grid->item(0, 4)->text().startsWith(u"读不懂授课时间"_s));
+    }
+    // A right click or a double click on a block opens the lesson menu for it.
+    if (!a.window.blocks().isEmpty()) {
+        LessonBlock *b = a.window.blocks().last();
+        const std::function<void()> clicks[] = {[b] {
+                                                    QContextMenuEvent e(QContextMenuEvent::Mouse,
+                                                                        b->rect().center(),
+                                                                        b->mapToGlobal(b->rect().center()));
+                                                    QApplication::sendEvent(b, &e);
+                                                },
+                                                [b] { QTest::mouseDClick(b, Qt::LeftButton); }};
+        for (const auto &click : clicks) {
+            QVERIFY(!a.window.lesson_menu->isVisible());
+            click();
+            QVERIFY(a.window.lesson_menu->isVisible());
+            QVERIFY(a.window.move_action->isEnabled());
+            QVERIFY(!a.window.undo_action->isEnabled()); // planned: nothing to undo
+            a.window.lesson_menu->hide();
+        }
     }
     QVERIFY(a.messages->shown().isEmpty());
 }

@@ -469,6 +469,9 @@ void Ttimetable_form::holdWeekAsPlanned()
                          {LessonChange::Kind::Held, l.record.recordId, l.plannedDate, l.plannedStart});
     } catch (const LessonError &e) {
         m_dm.Message1->messageBox(e.message(), MessageService::Kind::Error, MessageService::Buttons::Ok);
+    } catch (...) {
+        refresh(); // the lessons recorded before the failure show
+        throw;
     }
     refresh();
 }
