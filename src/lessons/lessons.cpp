@@ -342,23 +342,30 @@ Timetable timetable(const QSqlDatabase &db, const Scope &scope, QDate from, QDat
     return out;
 }
 
+bool overlaps(const Lesson &a, const Lesson &b)
+{
+    if (a.state == LessonState::Cancelled || b.state == LessonState::Cancelled || a.date != b.date)
+        return false;
+    const bool same = a.record.recordId == b.record.recordId && a.plannedDate == b.plannedDate &&
+                      a.plannedStart == b.plannedStart;
+    if (same || a.start >= b.end() || b.start >= a.end())
+        return false;
+    return (!a.record.teacherNumber.isEmpty() && a.record.teacherNumber == b.record.teacherNumber) ||
+           (!a.record.studentNumber.isEmpty() && a.record.studentNumber == b.record.studentNumber);
+}
+
 QList<bool> overlapping(const QList<Lesson> &lessons)
 {
     QList<bool> out(lessons.size(), false);
     // By day, then pairwise within the day (a day holds few lessons of one person).
     QHash<QDate, QList<qsizetype>> byDay;
     for (qsizetype i = 0; i < lessons.size(); ++i)
-        if (lessons.at(i).state != LessonState::Cancelled)
-            byDay[lessons.at(i).date] << i;
+        byDay[lessons.at(i).date] << i;
     for (const QList<qsizetype> &day : std::as_const(byDay))
         for (qsizetype x = 0; x < day.size(); ++x)
-            for (qsizetype y = x + 1; y < day.size(); ++y) {
-                const Lesson &a = lessons.at(day[x]), &b = lessons.at(day[y]);
-                const bool shared = (!a.record.teacherNumber.isEmpty() && a.record.teacherNumber == b.record.teacherNumber) ||
-                                    (!a.record.studentNumber.isEmpty() && a.record.studentNumber == b.record.studentNumber);
-                if (shared && std::max(a.start, b.start) < std::min(a.end(), b.end()))
+            for (qsizetype y = x + 1; y < day.size(); ++y)
+                if (overlaps(lessons.at(day[x]), lessons.at(day[y])))
                     out[day[x]] = out[day[y]] = true;
-            }
     return out;
 }
 

@@ -77,6 +77,10 @@ struct Timetable {
 // recorded of it, a moved lesson once, at its new time, and held lessons of deleted records.
 Timetable timetable(const QSqlDatabase &db, const Scope &scope, QDate from, QDate to);
 
+// Whether two lessons take one teacher or one student at the same time of the same day (a
+// cancelled lesson takes no time; a lesson does not overlap itself; touching is no overlap).
+bool overlaps(const Lesson &a, const Lesson &b);
+
 // For each lesson of a list, whether it overlaps another lesson of the same teacher or the same
 // student on the same day (cancelled lessons take no time): what a week draws in red.
 QList<bool> overlapping(const QList<Lesson> &lessons);

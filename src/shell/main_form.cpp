@@ -67,7 +67,10 @@ QStringList Tmain_form::commandEntries()
             supplyDemand,
             exportMenu,
             exportPopup,
-            historyPopup};
+            historyPopup,
+            timetableMenu,
+            timetablePopup,
+            lessonClashes};
 }
 
 QStringList Tmain_form::namedCommands()
@@ -178,6 +181,9 @@ void Tmain_form::buildSearchMenu()
     menuItem(N2, command::matchingMenu, u"匹配老师/学生"_s, nullptr, QKeySequence(u"Ctrl+M"_s));
     menuItem(N2, command::supplyDemand, u"供需分析"_s, nullptr);
     N2->addSeparator();
+    menuItem(N2, command::timetableMenu, u"课程表"_s, nullptr);
+    menuItem(N2, command::lessonClashes, u"排课冲突"_s, nullptr);
+    N2->addSeparator();
     menuItem(N2, command::exportMenu, u"导出CSV…"_s, nullptr);
 }
 
@@ -220,6 +226,7 @@ void Tmain_form::buildPopupMenus()
     PopupMenu1->addSeparator();
     N47 = menuItem(PopupMenu1, u"N47"_s, u"查询"_s, &Tmain_form::search);
     N46 = menuItem(PopupMenu1, u"N46"_s, u"授课记录"_s, &Tmain_form::openTeachingRecords);
+    menuItem(PopupMenu1, command::timetablePopup, u"课程表"_s, nullptr);
     menuItem(PopupMenu1, command::matchingPopup, u"匹配老师/学生"_s, nullptr);
     menuItem(PopupMenu1, command::exportPopup, u"导出CSV…"_s, nullptr);
     menuItem(PopupMenu1, command::historyPopup, u"修改历史"_s, nullptr);

@@ -15,6 +15,7 @@
 #include "flash_form.h"
 #include "history_form.h"
 #include "historycommands.h"
+#include "lessoncommands.h"
 #include "login_form.h"
 #include "main_form.h"
 #include "match_form.h"
@@ -36,6 +37,7 @@
 #include "editteachrecord_form.h"
 #include "teachingcommands.h"
 #include "teachrecord_form.h"
+#include "timetable_form.h"
 
 #include <QApplication>
 
@@ -161,6 +163,7 @@ void Program::createWindows()
     create(w.match_form, dm);
     create(w.supplydemand_form, dm);
     create(w.history_form, dm);
+    create(w.timetable_form, dm);
 
     // What each window opens or shows.
     w.login_form->setMainWindow(w.main_form);
@@ -212,6 +215,7 @@ void Program::registerCommands()
     addRecordListExport(commands, *m_dm, teachingSide, *m_windows.teachrecord_form->DBGrid1);
     registerHistoryCommands(commands, *m_dm, *m_windows.history_form, teachingSide);
     addRecordListHistory(commands, *m_dm, *m_windows.history_form, teachingSide, *m_windows.teachrecord_form->DBGrid1);
+    registerLessonCommands(commands, *m_dm, *m_windows.timetable_form, teachingSide);
     registerReportCommands(commands, *m_dm, m_windows.main_form);
     registerBackupCommands(commands, *m_dm, *m_windows.backup_form, m_windows.main_form);
     commands.check();

@@ -36,6 +36,7 @@ class Tsetusers_form;
 class Tstuquery_form;
 class Tteaquery_form;
 class Tteachrecord_form;
+class Ttimetable_form;
 
 struct StartupOptions {
     QStringList arguments; // the command line (without the program name is fine)
@@ -74,6 +75,7 @@ struct Windows {
     Tmatch_form *match_form = nullptr;
     Tsupplydemand_form *supplydemand_form = nullptr;
     Thistory_form *history_form = nullptr;
+    Ttimetable_form *timetable_form = nullptr;
 };
 
 // The running program: the data module, every window and the commands. Start-up makes it; its

@@ -4,6 +4,7 @@
 #include "dbcontrols.h"
 #include "dm.h"
 #include "fieldlook.h"
+#include "lessons.h"
 #include "look.h"
 #include "lookuplist.h"
 #include "namelistmodel.h"
@@ -477,7 +478,22 @@ bool Teditteachrecord_form::readyToWrite()
         return false;
     }
     writeTiedColumns();
-    return true;
+    return clashesAccepted();
+}
+
+bool Teditteachrecord_form::clashesAccepted()
+{
+    // The record as it is about to be saved, against the other records of its teacher and student.
+    const TableCursor *r = m_dm.teachrecord_table;
+    auto text = [r](const QString &column) { return r->value(column).toString(); };
+    const lessons::RecordTerms terms{{r->currentKey(), text(u"授课科目"_s), text(u"学生编号"_s),
+                                      text(u"学生姓名"_s), text(u"老师编号"_s), text(u"老师姓名"_s)},
+                                     text(u"授课时间"_s),
+                                     first_dbdtp->date(),
+                                     text(u"授课次数"_s).toLongLong()};
+    const QList<lessons::Clash> clashes = lessons::clashesWith(m_dm.jiajiao_adoc(), terms);
+    return clashes.isEmpty() ||
+           m_dm.Message1->question(lessons::clashQuestion(clashes, terms.names)) == MessageService::Yes;
 }
 
 void Teditteachrecord_form::writeTiedColumns()

@@ -112,6 +112,9 @@ private:
     RecordEditing::Steps savingSteps();
     bool readyToWrite();
     void writeTiedColumns();
+    // Whether to save although the record's lessons overlap those of another record of its
+    // teacher or student (asks; true when none do).
+    bool clashesAccepted();
 
     TDM &m_dm;
     RecordEditing m_editing;

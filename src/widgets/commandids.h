@@ -42,6 +42,12 @@ inline const QString exportMenu = QStringLiteral("exportcsv_menuitem");
 inline const QString exportPopup = QStringLiteral("exportcsv_popitem");
 inline const QString historyPopup = QStringLiteral("history_popitem");
 
+// The timetable of the agency (main menu) or of the register's current person (pop-up menu), and
+// the list of clashing teaching records.
+inline const QString timetableMenu = QStringLiteral("timetable_menuitem");
+inline const QString timetablePopup = QStringLiteral("timetable_popitem");
+inline const QString lessonClashes = QStringLiteral("clashes_menuitem");
+
 // Commands run from code rather than bound to one entry.
 inline const QString searchStudents = QStringLiteral("searchStudents");
 inline const QString searchTeachers = QStringLiteral("searchTeachers");

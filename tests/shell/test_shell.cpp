@@ -225,7 +225,8 @@ void TestShell::startUpOrder()
         u"setenv_form"_s,          u"backup_form"_s,     u"setteagrade_form"_s,  u"setstugrade_form"_s,
         u"setzhichen_form"_s,      u"setsubject_form"_s, u"setusers_form"_s,     u"quanxian_form"_s,
         u"setsuperuser_form"_s,    u"setcompany_form"_s, u"tuiguangyuan_form"_s, u"guwen_form"_s,
-        u"aboutus_form"_s,         u"match_form"_s,      u"supplydemand_form"_s, u"history_form"_s};
+        u"aboutus_form"_s,         u"match_form"_s,      u"supplydemand_form"_s, u"history_form"_s,
+        u"timetable_form"_s};
     QCOMPARE(createdWindows(), expected);
     // Each is a window of its own, owned by start-up alone: none is another window's Qt child.
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -884,6 +885,8 @@ void TestShell::menusAndToolbar_data()
     row("N37", u"老师信息"_s, {}, true);
     row("N38", u"老师联系方式"_s, {}, true);
     row("N39", u"学生地址"_s, {}, true);
+    row("timetable_menuitem", u"课程表"_s, {}, true);
+    row("clashes_menuitem", u"排课冲突"_s, {}, true);
     row("N8", u"『&S系统设置』"_s, {}, true);
     row("N9", u"数据备份"_s, {}, true);
     row("N15", u"公司信息修改"_s, {}, true);
@@ -904,6 +907,7 @@ void TestShell::menusAndToolbar_data()
     row("N44", u"修改"_s, {}, true);
     row("N47", u"查询"_s, {}, true);
     row("N46", u"授课记录"_s, {}, true);
+    row("timetable_popitem", u"课程表"_s, {}, true);
 }
 
 void TestShell::menusAndToolbar()

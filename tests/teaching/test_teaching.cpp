@@ -1,5 +1,6 @@
 // The teaching record list and editor, driven through their widgets on both sides: the look-up
 // of the partner by exact name (none, one, several), the checks of saving and their order, the
+// question when the lessons clash with another record's of the teacher or student, the
 // columns written on each side, the partner kept through a change, permissions, deleting, the
 // empty list, view mode, closing and the lesson-time pop-up.
 #include "dbcontrols.h"
@@ -159,6 +160,8 @@ private slots:
     void addWritesTiedColumns();
     void saveCheckOrder_data();
     void saveCheckOrder();
+    void clashAskedBeforeSaving_data();
+    void clashAskedBeforeSaving();
     void changeKeepsPartner_data();
     void changeKeepsPartner();
     void changedNameNeedsLookUp_data();
@@ -442,6 +445,53 @@ void TestTeaching::saveCheckOrder()
         }));
     QCOMPARE(f.recordCount(), 0);
     QCOMPARE(f.dm->teachrecord_table->state(), TableCursor::State::Browse);
+}
+
+void TestTeaching::clashAskedBeforeSaving_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("keep"); // the answer to the question
+    addEngineRows("saved anyway", [](QTestData &r) { r << true; });
+    addEngineRows("back to the editor", [](QTestData &r) { r << false; });
+}
+
+void TestTeaching::clashAskedBeforeSaving()
+{
+    QFETCH(int, engine);
+    QFETCH(bool, keep);
+    // 王老师 teaches 李华 on Saturdays 8:00–10:00 from 1 March 2024; 张小明 is given him on
+    // Saturdays 9:00–11:00 from the next day.
+    Fixture f(DbEngine(engine),
+              {record(u"2"_s, u"李华"_s, u"5551002"_s, u"11"_s, u"王老师"_s, u"13900000011"_s)});
+    f.openFor(TeachingSide::Students, u"1"_s);
+    Teditteachrecord_form *e = f.editor.get();
+    f.messages->answer(keep ? MessageService::Yes : MessageService::No);
+    QVERIFY(whileShown(
+        e, [&] { f.list->addRecord(); },
+        [&] {
+            enterPartner(e, TeachingSide::Students, u"王老师"_s);
+            fillRest(e, u"12"_s, u"物理"_s, u"星期六上午9：00至上午11：00"_s);
+            e->first_dbdtp->setDate(QDate(2024, 3, 2));
+            QTest::mouseClick(e->BitBtn1, Qt::LeftButton);
+            QCOMPARE(f.messages->texts(), QStringList{u"该时间与以下授课记录冲突：\n星期六 09:00–10:00：学生 "
+                                                      u"李华（2），老师 王老师（11），数学\n"
+                                                      "是否仍然保存？"_s});
+            QCOMPARE(int(f.messages->shown().first().buttons), int(MessageService::Buttons::YesNo));
+            QCOMPARE(e->isVisible(), !keep);
+            if (keep)
+                return;
+            // No: the editor holds everything typed, the new row still pending.
+            QCOMPARE(f.dm->teachrecord_table->state(), TableCursor::State::Insert);
+            QCOMPARE(e->teachername_dbcb->currentText(), u"王老师"_s);
+            QCOMPARE(e->teachnumber_dbedit->text(), u"12"_s);
+            QCOMPARE(e->teachsubject_dbcb->currentText(), u"物理"_s);
+            QCOMPARE(e->teachtime_dbedit->text(), u"星期六上午9：00至上午11：00"_s);
+            QCOMPARE(e->first_dbdtp->date(), QDate(2024, 3, 2));
+            QCOMPARE(f.recordCount(), 1);
+        }));
+    QCOMPARE(f.recordCount(), keep ? 2 : 1);
+    QCOMPARE(f.stored(u"授课时间"_s, u"\"学生编号\" = '1'"_s, {}).toString(),
+             keep ? u"星期六上午9：00至上午11：00"_s : QString());
 }
 
 // ============================================================================ changing

@@ -36,6 +36,7 @@ picture editstu_selecttime selecttime -crop 660x426+0+0 +repage
 picture selectcourse selectcourse
 picture selectduixiang selectduixiang
 picture history history
+picture timetable timetable
 for shot in setusers quanxian setsuperuser setenv setstugrade setcompany aboutus; do
     picture $shot $shot
 done

@@ -6,6 +6,7 @@
 #include "users_forms.h"
 #include "dbcontrols.h"
 #include "dm.h"
+#include "history.h"
 #include "history_form.h"
 #include "look.h"
 #include "about_form.h"
@@ -18,12 +19,16 @@
 #include "selectduixiang_form.h"
 #include "selecttime_form.h"
 #include "edittea_form.h"
+#include "lessons.h"
+#include "statements.h"
+#include "timetable_form.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSqlQuery>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -148,6 +153,48 @@ static void shootAdministration(const Windows &w, TDM *dm)
     w.aboutus_form->show();
     save(w.aboutus_form, u"aboutus"_s);
     w.aboutus_form->hide();
+}
+
+// "课程表" of the whole agency in the busiest week of the last year of teaching records; the
+// week's first lesson recorded as held and its last as cancelled by the student.
+static void shootTimetable(const Windows &w, TDM *dm)
+{
+    using namespace tavimor::lessons;
+    const QSqlDatabase db = dm->jiajiao_adoc();
+    QSqlQuery last = execute(db, u"SELECT MAX(\"首次时间\") FROM \"授课记录\""_s);
+    if (!last.next() || !last.value(0).toDate().isValid())
+        return;
+    const QDate end = weekStart(last.value(0).toDate());
+    QDate week = end;
+    qsizetype most = -1;
+    for (QDate monday = end.addDays(-7 * 52); monday <= end; monday = monday.addDays(7)) {
+        const qsizetype n = timetable(db, Scope::all(), monday, monday.addDays(6)).lessons.size();
+        if (n > most) {
+            most = n;
+            week = monday;
+        }
+    }
+    const QList<Lesson> lessons = timetable(db, Scope::all(), week, week.addDays(6)).lessons;
+    const QString user = historyUser(TDM::kConnectionName);
+    if (lessons.size() >= 2) {
+        const Lesson &held = lessons.first(), &off = lessons.last();
+        recordLesson(db, user,
+                     {LessonChange::Kind::Held, held.record.recordId, held.plannedDate, held.plannedStart});
+        recordLesson(db, user,
+                     {LessonChange::Kind::Cancel,
+                      off.record.recordId,
+                      off.plannedDate,
+                      off.plannedStart,
+                      {},
+                      {},
+                      {},
+                      u"学生"_s});
+    }
+    w.timetable_form->resize(980, 700);
+    w.timetable_form->prepare(Scope::all(), week);
+    w.timetable_form->show();
+    save(w.timetable_form, u"timetable"_s);
+    w.timetable_form->hide();
 }
 
 int main(int argc, char *argv[])
@@ -297,6 +344,7 @@ int main(int argc, char *argv[])
     w.history_form->hide();
 
     shootAdministration(w, dm);
+    shootTimetable(w, dm);
 
     program.reset();
     return 0;
