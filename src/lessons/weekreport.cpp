@@ -85,11 +85,14 @@ QString scopeText(const QSqlDatabase &db, const Scope &scope)
                               {scope.number});
         return q.next() ? q.value(0).toString() : QString();
     };
+    const auto person = [&](const QString &who, const QString &name) {
+        return name.isEmpty() ? who + u' ' + scope.number : u"%1 %2（%3）"_s.arg(who, name, scope.number);
+    };
     switch (scope.kind) {
     case Scope::Kind::Teacher:
-        return u"老师 %1（%2）"_s.arg(nameOf(u"员工表"_s, u"姓名"_s), scope.number);
+        return person(u"老师"_s, nameOf(u"员工表"_s, u"姓名"_s));
     case Scope::Kind::Student:
-        return u"学生 %1（%2）"_s.arg(nameOf(u"客户资料表"_s, u"学生姓名"_s), scope.number);
+        return person(u"学生"_s, nameOf(u"客户资料表"_s, u"学生姓名"_s));
     case Scope::Kind::All:
         break;
     }

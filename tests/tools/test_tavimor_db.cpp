@@ -1446,6 +1446,10 @@ void TestTavimorDb::timetableCommand_data()
          {u"--teacher"_s, u"2"_s, u"--ics"_s, u"@ics"_s},
          {u"已把老师 2的 7 个日程写入"_s},
          {}},
+        {"the week printed",
+         {u"--teacher"_s, u"2"_s, u"--week"_s, week, u"--out"_s, u"@pdf"_s},
+         {u"课程表 老师 2 2026-03-09"_s}, // no such teacher row: the number alone
+         {}},
         {"a week without lessons",
          {u"--teacher"_s, u"2"_s, u"--week"_s, u"2027-01-01"_s},
          {u"这一周没有课。"_s},
@@ -1478,9 +1482,20 @@ void TestTavimorDb::timetableCommand()
     }
     QTemporaryDir dir;
     const QString ics = dir.filePath(u"课程.ics"_s);
+    const QString pdf = dir.filePath(u"课程表.pdf"_s);
     args.replaceInStrings(u"@ics"_s, ics);
+    args.replaceInStrings(u"@pdf"_s, pdf);
     const Result r = run(QStringList{u"timetable"_s} + args + database);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    if (args.contains(pdf)) {
+        // One landscape page with the week's lessons (the page itself is drawn by test_lessons).
+        QProcess info;
+        info.start(u"pdfinfo"_s, {pdf});
+        QVERIFY(info.waitForFinished(30000));
+        const QString said = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(said.contains(QRegularExpression(u"Pages:\\s+1\\n"_s)), qPrintable(said));
+        QVERIFY2(said.contains(u"841.89 x 595.276"_s) || said.contains(u"842 x 595"_s), qPrintable(said));
+    }
     if (args.contains(ics)) {
         // The whole plan: each weekly slot once (read back in detail by test_lessons).
         QFile f(ics);

@@ -6,6 +6,8 @@
 #include "history.h"
 #include "icalendar.h"
 #include "lessons.h"
+#include "pdfoutput.h"
+#include "weekreport.h"
 #include "opening.h"
 #include "schema.h"
 
@@ -176,13 +178,38 @@ int writeCalendar(const Options &options, const Scope &scope)
     });
 }
 
+// The week as a printed page (A4 landscape) in a PDF file.
+int writeWeekPdf(const Options &options, const Scope &scope, const QDate &monday)
+{
+    if (options.has(u"csv"_s))
+        throw UsageError(u"--out 写 PDF 文件，不和 --csv 一起用。"_s);
+    const QString fileName = options.value(u"out"_s).trimmed();
+    if (fileName.isEmpty())
+        throw UsageError(u"选项 --out 的值是空的。"_s);
+    return onConnection(u"timetable-pdf"_s, [&](const QString &connection) {
+        const QSqlDatabase db =
+            openExisting(options.databaseUrl(), connection, OpenMode::Check); // only reads
+        const WeekSheet sheet = WeekSheet::read(db, scope, monday);
+        const report::OutputResult written = report::writePdf(sheet, fileName, sheet.title());
+        if (!written.ok)
+            throw DatabaseError(written.error);
+        out() << u"已写入 %1：%2。\n"_s.arg(fileName, sheet.title()) << Qt::flush;
+        return int(Success);
+    });
+}
+
 int runTimetable(const Options &options)
 {
     const Scope scope = scopeOf(options);
-    if (options.has(u"ics"_s))
+    if (options.has(u"ics"_s)) {
+        if (options.has(u"out"_s))
+            throw UsageError(u"--ics 和 --out 只能给一个。"_s);
         return writeCalendar(options, scope);
+    }
     const QDate day = options.has(u"week"_s) ? dayOption(options, u"week"_s) : QDate::currentDate();
     const QDate monday = weekStart(day);
+    if (options.has(u"out"_s))
+        return writeWeekPdf(options, scope, monday);
     return onConnection(u"timetable"_s, [&](const QString &connection) {
         const QSqlDatabase db =
             openExisting(options.databaseUrl(), connection, OpenMode::Check); // only reads
@@ -367,7 +394,8 @@ const Command &timetableCommand()
          "列为 日期,开始,结束,状态,科目,学生编号,学生姓名,老师编号,老师姓名,记录。\n"
          "授课时间、首次时间或授课次数读不懂的记录无法排课，以“无法排课：”开头列在标准错误上。\n"
          "--ics 把一个老师或学生全部的课写成日历文件（iCalendar），日历程序可以导入：每周的课是\n"
-         "一个重复的日程，取消的课从中去掉，调过的课单独列出；时间为北京时间。"_s,
+         "一个重复的日程，取消的课从中去掉，调过的课单独列出；时间为北京时间。\n"
+         "--out 把这一周印成 PDF 文件（A4 横向，一周一页，标题里有公司名称）。"_s,
          {{u"teacher"_s, u"编号"_s, u"老师的课"_s},
           {u"student"_s, u"编号"_s, u"学生的课"_s},
           {u"all"_s, QString(), u"全部授课记录的课"_s},
@@ -375,8 +403,10 @@ const Command &timetableCommand()
           {u"week"_s, u"YYYY-MM-DD"_s, u"这一天所在的一周（默认本周）"_s},
           {u"csv"_s, QString(), u"写成 CSV"_s},
           {u"ics"_s, u"FILE.ics"_s, u"把这个人全部的课写成 iCalendar 文件"_s},
+          {u"out"_s, u"FILE.pdf"_s, u"把这一周印成 PDF 文件"_s},
           {u"database"_s, u"URL"_s, u"要查看的数据库"_s}}},
-        runTimetable};
+        runTimetable,
+        true}; // --out draws text
     return command;
 }
 

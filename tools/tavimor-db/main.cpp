@@ -5,7 +5,12 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QDir>
+#include <QFile>
+
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
@@ -19,6 +24,20 @@ static QList<const Command *> commands()
             &payoutCommand(),    &voidCommand(),   &ledgerCommand(), &balancesCommand()};
 }
 
+// The fonts of a GUI application want a private runtime folder; a terminal as root or under cron
+// often has none (Qt then warns on every run). One of our own, the user's only, stands in.
+static void ensureRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/tavimor-runtime-" + QByteArray::number(geteuid());
+    ::mkdir(folder.constData(), 0700);
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 0777) == 0700)
+        qputenv("XDG_RUNTIME_DIR", folder);
+}
+
 // A command that draws text needs the fonts of a GUI application; none shows a window.
 static std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
 {
@@ -26,6 +45,7 @@ static std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[]
     for (const Command *c : commands())
         if (c->syntax.name == name && c->drawsText) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
+            ensureRuntimeFolder();
             return std::make_unique<QGuiApplication>(argc, argv);
         }
     return std::make_unique<QCoreApplication>(argc, argv);
