@@ -1,15 +1,16 @@
 // Reading archives back: the manifest alone, a whole archive with every check, restore, and copy.
 #include "archivestream.h"
 #include "backup.h"
-#include "databaseurl.h"
-#include "opening.h"
-#include "schema.h"
-#include "statements.h"
 #include "databasefile.h"
+#include "databaseurl.h"
 #include "dbinit.h"
 #include "failures.h"
 #include "internal.h"
+#include "opening.h"
+#include "outputfile.h"
+#include "schema.h"
 #include "schemacheck.h"
+#include "statements.h"
 #include "tempfiles.h"
 #include "transfer.h"
 #include "volumes.h"
@@ -144,9 +145,9 @@ MemberFn writeDatabaseTo(const QString &target)
 {
     return [target](ArchiveReader &archive, const Manifest &m, Checksum &sum,
                     const std::function<void()> &tick) {
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw BackupError(u"无法建立临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        OutputFile out(u"无法写入临时文件 %1"_s.arg(shown(target)));
+        if (!out.open(target, OutputFile::Open::Truncate))
+            throw BackupError(u"无法建立临时文件 %1：%2"_s.arg(shown(target), out.reason()));
         std::vector<char> buffer(1 << 20);
         qint64 written = 0;
         while (true) {
@@ -162,12 +163,10 @@ MemberFn writeDatabaseTo(const QString &target)
                 throw BackupError(u"备份文件已损坏：数据部分不是说明中的数据库。"_s);
             written += n;
             sum.add(buffer.data(), n);
-            if (out.write(buffer.data(), n) != n)
-                throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+            out.write(buffer.data(), n);
             tick();
         }
-        if (!out.flush())
-            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        out.close();
     };
 }
 
@@ -176,9 +175,10 @@ MemberFn applyPagesTo(const QString &target)
 {
     return [target](ArchiveReader &archive, const Manifest &m, Checksum &sum,
                     const std::function<void()> &tick) {
-        QFile out(target);
-        if (!out.open(QIODevice::ReadWrite) || !out.resize(m.databaseSize))
-            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        OutputFile out(u"无法写入临时文件 %1"_s.arg(shown(target)));
+        if (!out.open(target, OutputFile::Open::Existing))
+            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.reason()));
+        out.resize(m.databaseSize);
         std::vector<char> record(size_t(4 + m.pageSize));
         for (qint64 i = 0; i < m.changedPages; ++i) {
             readExactly(archive, record.data(), qint64(record.size()));
@@ -187,16 +187,14 @@ MemberFn applyPagesTo(const QString &target)
                                 (quint8(record[2]) << 8) | quint8(record[3]);
             if (page >= m.pageCount)
                 throw BackupError(u"备份文件已损坏：页号 %1 超出数据库。"_s.arg(page));
-            if (!out.seek(page * m.pageSize) || out.write(record.data() + 4, m.pageSize) != m.pageSize)
-                throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+            out.writeAt(page * m.pageSize, record.data() + 4, m.pageSize);
             if (i % 256 == 0)
                 tick();
         }
         char extra;
         if (archive.read(&extra, 1) != 0)
             throw BackupError(u"备份文件已损坏：数据部分过长。"_s);
-        if (!out.flush())
-            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        out.close();
     };
 }
 

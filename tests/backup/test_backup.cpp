@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -24,10 +25,14 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -289,6 +294,106 @@ qint64 bytesUnder(const QString &dir)
     return total;
 }
 
+// $TMPDIR pointed at another folder while the object lives.
+class TemporaryFolderSetting
+{
+public:
+    explicit TemporaryFolderSetting(const QString &folder) : m_was(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolderSetting()
+    {
+        if (m_was.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_was);
+    }
+    TemporaryFolderSetting(const TemporaryFolderSetting &) = delete;
+    TemporaryFolderSetting &operator=(const TemporaryFolderSetting &) = delete;
+
+private:
+    QByteArray m_was;
+};
+
+// A tmpfs of `bytes` mounted over a folder while the object lives: a disk that fills up. Mounting
+// needs root.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem(const QString &folder, qint64 bytes) : m_folder(QFile::encodeName(folder))
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        m_errno =
+            ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0
+                ? 0
+                : errno;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_errno == 0)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    int mountError() const { return m_errno; } // 0: mounted
+
+private:
+    QByteArray m_folder;
+    int m_errno = 0;
+};
+
+// The largest file this process may write, while the object lives; a write past it fails with
+// EFBIG instead of the signal that would end the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_was);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_was;
+        limit.rlim_cur = rlim_t(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_was);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_was{};
+    void (*m_signal)(int) = nullptr;
+};
+
+// Random text that no compressor makes much smaller, `bytes` of it spread over the first students.
+void addIncompressibleText(const QString &url, int students, qint64 bytes)
+{
+    withDatabase(url, [&](const QSqlDatabase &db) {
+        Transaction tx(db);
+        QRandomGenerator random(7);
+        for (int id = 1; id <= students; ++id) {
+            QByteArray noise(int(bytes / students * 3 / 4), Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+            execute(db, u"UPDATE \"客户资料表\" SET \"客户服务记录\" = ? WHERE tv_id = ?"_s,
+                    {QString::fromLatin1(noise.toBase64()), id});
+        }
+        tx.commit();
+    });
+}
+
+// What backups and restores left in a folder under their own names: temporary volumes, copies
+// and folders.
+QStringList leftovers(const QString &dir)
+{
+    return QDir(dir).entryList({u"tavimor-*"_s, u"*.tmp-*"_s, u"还原前-*"_s},
+                               QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -329,6 +434,8 @@ private slots:
     void temporaryCopiesArePrivateAndLeftOnesRemoved();
     void declaredSizesAreCheckedBeforeWriting();
     void copyCommitsOnlyAWholeRead();
+    void fullDiskSaysSo_data();
+    void fullDiskSaysSo();
     void jobRunsOffTheCallingThread();
     void commandLine_data();
     void commandLine();
@@ -1445,17 +1552,15 @@ void TestBackup::declaredSizesAreCheckedBeforeWriting()
             },
             sums.database);
     }
-    const QByteArray tmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     qint64 most = 0;
-    const RestoreResult r =
-        restoreDatabase(target.url(), forged, {lie == u"pages"_s ? full : QString()},
-                        [&](const QString &, int, bool &) { most = std::max(most, bytesUnder(tmp.path())); });
-    most = std::max(most, bytesUnder(tmp.path()));
-    if (tmpdir.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", tmpdir);
+    RestoreResult r;
+    {
+        const TemporaryFolderSetting tmpdir(tmp.path());
+        r = restoreDatabase(
+            target.url(), forged, {lie == u"pages"_s ? full : QString()},
+            [&](const QString &, int, bool &) { most = std::max(most, bytesUnder(tmp.path())); });
+        most = std::max(most, bytesUnder(tmp.path()));
+    }
     QVERIFY(!r.ok && !r.replaced);
     QVERIFY2(r.error.contains(said) && r.error.contains(u"数据库没有改动"_s), qPrintable(r.error));
     QVERIFY2(most < 8 << 20, qPrintable(QString::number(most)));
@@ -1470,14 +1575,7 @@ void TestBackup::temporaryCopiesArePrivateAndLeftOnesRemoved()
     TestDatabase db;
     fill(db.url(), 300, 1);
     QTemporaryDir tmp, dir;
-    const QByteArray tmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    const auto restoreTmpdir = qScopeGuard([&] {
-        if (tmpdir.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmpdir);
-    });
+    const TemporaryFolderSetting tmpdir(tmp.path());
 
     // Left by processes that are gone: folders in $TMPDIR, a volume beside the archive.
     const QString left = tmp.filePath(u"tavimor-backup-999999-AbC123"_s);
@@ -1557,6 +1655,93 @@ void TestBackup::temporaryCopiesArePrivateAndLeftOnesRemoved()
     QCOMPARE(
         QDir(tmp.path()).entryList({u"tavimor-*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
+}
+
+// ------------------------------------------------------------------------- a full disk
+
+void TestBackup::fullDiskSaysSo_data()
+{
+    QTest::addColumn<int>("engine");
+    // What lies on the small file system: the archive a backup writes, $TMPDIR (a backup's
+    // snapshot in a file), or the archive a restore reads (the data it replaces is saved beside
+    // it). "limit": the archive in a folder of its own, past the largest file the process may write.
+    QTest::addColumn<QString>("onIt");
+    QTest::addColumn<QString>("reason");
+    const QString full = u"磁盘已满"_s;
+    for (DbEngine e : TestDatabase::engines()) {
+        const QString name = TestDatabase::engineName(e);
+        QTest::newRow(qPrintable(name + u": the archive"_s)) << int(e) << u"archive"_s << full;
+        QTest::newRow(qPrintable(name + u": the snapshot in $TMPDIR"_s)) << int(e) << u"tmpdir"_s << full;
+        QTest::newRow(qPrintable(name + u": the restore's safety copy"_s)) << int(e) << u"safety"_s << full;
+    }
+    // A server's backup meets the limit with its snapshot already, in the engine's own words.
+    QTest::newRow("sqlite: the archive past the file size limit")
+        << int(DbEngine::SQLite) << u"limit"_s << u"文件超出了允许的大小"_s;
+}
+
+// A disk that fills up under a backup or a restore is named as the reason, and nothing that looks
+// like an archive stays.
+void TestBackup::fullDiskSaysSo()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, onIt);
+    QFETCH(QString, reason);
+    constexpr qint64 kDiskBytes = 512 * 1024;
+    QTemporaryDir disk, dir, tmp;
+    std::optional<SmallFileSystem> small;
+    if (onIt != u"limit"_s) {
+        if (::geteuid() != 0)
+            QSKIP("mounting the small file system (tmpfs) needs root; CI runs as root");
+        small.emplace(disk.path(), kDiskBytes);
+        if (small->mountError() == EPERM)
+            QSKIP("this machine does not let root mount a tmpfs (no CAP_SYS_ADMIN)");
+        QVERIFY2(small->mountError() == 0, std::strerror(small->mountError()));
+    }
+
+    // Three times the disk's size, that no compression brings within it.
+    TestDatabase db{DbEngine(engine)};
+    fill(db.url(), 30, 1);
+    addIncompressibleText(db.url(), 30, 3 * kDiskBytes);
+    const bool tmpdirOnIt = onIt == u"tmpdir"_s;
+    const TemporaryFolderSetting tmpdir(tmpdirOnIt ? disk.path() : tmp.path());
+    QString error;
+    if (onIt == u"safety"_s) {
+        // A small archive restored over the large database: the large one must be saved first.
+        TestDatabase few;
+        fill(few.url(), 20, 2);
+        const QString archive = disk.filePath(u"small.bck"_s);
+        const BackupResult b = backupDatabase(few.url(), archive, settings(Level::Default));
+        QVERIFY2(b.ok, qPrintable(b.error));
+        const QByteArray before = db.checksum();
+        const RestoreResult r = restoreDatabase(db.url(), archive);
+        QVERIFY(!r.ok && !r.replaced && r.safetyArchive.isEmpty());
+        QCOMPARE(db.checksum(), before);
+        QVERIFY2(r.error.contains(u"数据库没有改动"_s), qPrintable(r.error));
+        QCOMPARE(filesIn(disk.path()), QStringList{u"small.bck"_s});
+        error = r.error;
+    } else {
+        const QString archive = tmpdirOnIt ? dir.filePath(u"nightly.bck"_s) : disk.filePath(u"nightly.bck"_s);
+        Mode mode = Mode::Full;
+        if (tmpdirOnIt && DbEngine(engine) == DbEngine::SQLite) {
+            // A full backup of a SQLite file writes no copy; an incremental one does.
+            QVERIFY(backupDatabase(db.url(), dir.filePath(u"full.bck"_s), settings(Level::Fastest)).ok);
+            change(db.url(), 2);
+            mode = Mode::Incremental;
+        }
+        std::optional<FileSizeLimit> limit;
+        if (onIt == u"limit"_s)
+            limit.emplace(kDiskBytes);
+        const BackupResult r = backupDatabase(db.url(), archive, settings(Level::Fastest, mode));
+        limit.reset();
+        QVERIFY(!r.ok && !r.stopped);
+        QVERIFY(!QFileInfo::exists(archive));
+        QCOMPARE(filesIn(disk.path()), QStringList());
+        error = r.error;
+    }
+    QVERIFY2(error.contains(reason) && !error.contains(u"Unknown error"_s), qPrintable(error));
+    QCOMPARE(leftovers(disk.path()), QStringList());
+    QCOMPARE(leftovers(tmp.path()), QStringList());
+    QCOMPARE(leftovers(dir.path()), QStringList());
 }
 
 // ------------------------------------------------------------------------- the job
