@@ -7,6 +7,7 @@
 #include "internal.h"
 #include "pagestream.h"
 #include "rowreader.h"
+#include "serverwatch.h"
 #include "tempfiles.h"
 #include "transfer.h"
 #include "volumes.h"
@@ -80,6 +81,7 @@ namespace detail
 
 void Reporter::report(const QString &file, int percent)
 {
+    ServerWatch::progressMade();
     percent = std::clamp(percent, 0, 100);
     if (!m_fn || (percent == m_last && file == m_file))
         return;
@@ -501,6 +503,7 @@ BackupResult backupDatabase(const QString &databaseUrl, const QString &archivePa
                             const BackupSettings &settings, const ProgressFn &progress)
 {
     detail::Reporter reporter(progress);
+    const ServerWatch watch;
     BackupResult result;
     result.mode = settings.mode;
     try {
@@ -514,7 +517,8 @@ BackupResult backupDatabase(const QString &databaseUrl, const QString &archivePa
                            ? u"备份已停止。已经写好的分卷不是完整的备份，不能用来还原。"_s
                            : u"备份已停止，没有留下备份文件。"_s;
     } catch (const DatabaseError &e) {
-        result.error = withReason(e.message());
+        // A server that fell silent ends with its connection cut; the silence is the reason.
+        result.error = watch.tripped() ? watch.silenceText() : withReason(e.message());
     } catch (const std::bad_alloc &) {
         result.error = u"内存不足，备份没有完成。"_s;
     }

@@ -1,16 +1,17 @@
 // Reading archives back: the manifest alone, a whole archive with every check, restore, and copy.
 #include "archivestream.h"
 #include "backup.h"
-#include "databasefile.h"
 #include "databaseurl.h"
+#include "opening.h"
+#include "schema.h"
+#include "statements.h"
+#include "databasefile.h"
 #include "dbinit.h"
 #include "failures.h"
 #include "internal.h"
-#include "opening.h"
 #include "outputfile.h"
-#include "schema.h"
 #include "schemacheck.h"
-#include "statements.h"
+#include "serverwatch.h"
 #include "tempfiles.h"
 #include "transfer.h"
 #include "volumes.h"
@@ -435,6 +436,7 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
                               const RestoreOptions &options, const ProgressFn &progress)
 {
     detail::Reporter reporter(progress);
+    const ServerWatch watch;
     RestoreResult r;
     try {
         const DatabaseUrl url = DatabaseUrl::parse(databaseUrl);
@@ -463,7 +465,8 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
         r.stopped = true;
         r.error = u"还原已停止，数据库没有改动。"_s;
     } catch (const DatabaseError &e) {
-        r.error = withReason(e.message());
+        // A server that fell silent ends with its connection cut; the silence is the reason.
+        r.error = watch.tripped() ? watch.silenceText() : withReason(e.message());
         if (!r.replaced)
             r.error += u"（数据库没有改动。）"_s;
     } catch (const std::bad_alloc &) {
@@ -540,6 +543,7 @@ bool sameDatabase(const DatabaseUrl &a, const DatabaseUrl &b)
 void copyDatabase(const QString &fromUrl, const QString &toUrl, const ProgressFn &progress)
 {
     detail::Reporter reporter(progress);
+    const ServerWatch watch;
     const DatabaseUrl from = DatabaseUrl::parse(fromUrl);
     const DatabaseUrl to = DatabaseUrl::parse(toUrl);
     if (sameDatabase(from, to))
@@ -555,6 +559,9 @@ void copyDatabase(const QString &fromUrl, const QString &toUrl, const ProgressFn
     } catch (...) {
         if (!fileExisted)
             removeDatabaseFiles(to.path);
+        // A server that fell silent ends with its connection cut; the silence is the reason.
+        if (watch.tripped())
+            throw BackupError(watch.silenceText());
         throw;
     }
 }

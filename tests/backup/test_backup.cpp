@@ -3,8 +3,10 @@
 #include "backup.h"
 #include "backupjob.h"
 #include "databaseurl.h"
+#include "environment.h"
 #include "numbers.h"
 #include "opening.h"
+#include "owncluster.h"
 #include "sqldialect.h"
 #include "statements.h"
 #include "pagestream.h"
@@ -25,14 +27,14 @@
 #include <QtTest>
 
 #include <atomic>
-#include <cstring>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -294,28 +296,6 @@ qint64 bytesUnder(const QString &dir)
     return total;
 }
 
-// $TMPDIR pointed at another folder while the object lives.
-class TemporaryFolderSetting
-{
-public:
-    explicit TemporaryFolderSetting(const QString &folder) : m_was(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(folder));
-    }
-    ~TemporaryFolderSetting()
-    {
-        if (m_was.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_was);
-    }
-    TemporaryFolderSetting(const TemporaryFolderSetting &) = delete;
-    TemporaryFolderSetting &operator=(const TemporaryFolderSetting &) = delete;
-
-private:
-    QByteArray m_was;
-};
-
 // A tmpfs of `bytes` mounted over a folder while the object lives: a disk that fills up. Mounting
 // needs root.
 class SmallFileSystem
@@ -434,6 +414,8 @@ private slots:
     void temporaryCopiesArePrivateAndLeftOnesRemoved();
     void declaredSizesAreCheckedBeforeWriting();
     void copyCommitsOnlyAWholeRead();
+    void frozenServerEndsTheWork_data();
+    void frozenServerEndsTheWork();
     void fullDiskSaysSo_data();
     void fullDiskSaysSo();
     void jobRunsOffTheCallingThread();
@@ -1555,7 +1537,7 @@ void TestBackup::declaredSizesAreCheckedBeforeWriting()
     qint64 most = 0;
     RestoreResult r;
     {
-        const TemporaryFolderSetting tmpdir(tmp.path());
+        const test::EnvironmentSetting tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
         r = restoreDatabase(
             target.url(), forged, {lie == u"pages"_s ? full : QString()},
             [&](const QString &, int, bool &) { most = std::max(most, bytesUnder(tmp.path())); });
@@ -1575,7 +1557,7 @@ void TestBackup::temporaryCopiesArePrivateAndLeftOnesRemoved()
     TestDatabase db;
     fill(db.url(), 300, 1);
     QTemporaryDir tmp, dir;
-    const TemporaryFolderSetting tmpdir(tmp.path());
+    const test::EnvironmentSetting tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
 
     // Left by processes that are gone: folders in $TMPDIR, a volume beside the archive.
     const QString left = tmp.filePath(u"tavimor-backup-999999-AbC123"_s);
@@ -1657,6 +1639,95 @@ void TestBackup::temporaryCopiesArePrivateAndLeftOnesRemoved()
         QStringList());
 }
 
+// ------------------------------------------------------------------------- a server that hangs
+
+void TestBackup::frozenServerEndsTheWork_data()
+{
+    QTest::addColumn<QString>("work");
+    // The server's processes are stopped at the first progress inside (after, before).
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("before");
+    QTest::newRow("backup of a server, taking the snapshot") << u"backup"_s << 0 << 45;
+    QTest::newRow("copy from a server to sqlite") << u"copy"_s << 0 << 99;
+    QTest::newRow("restore into a server, writing the rows") << u"restore"_s << 75 << 99;
+}
+
+// A server whose processes stop while its connections stay open answers nothing and closes
+// nothing; the work ends after TAVIMOR_SERVER_SILENCE seconds with a message naming the server.
+void TestBackup::frozenServerEndsTheWork()
+{
+    QFETCH(QString, work);
+    QFETCH(int, after);
+    QFETCH(int, before);
+    test::OwnCluster cluster;
+    if (!cluster.ok())
+        QSKIP("no PostgreSQL server binaries to start a cluster of the test's own");
+    std::unique_ptr<TestDatabase> server;
+    {
+        const test::ServerForTestDatabases own(cluster.url());
+        server = std::make_unique<TestDatabase>(DbEngine::PostgreSQL);
+    }
+    TestDatabase file{DbEngine::SQLite,
+                      work == u"copy"_s ? TestDatabase::Content::Nothing : TestDatabase::Content::Seeded};
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(u"nightly.bck"_s);
+    if (work == u"restore"_s) {
+        fill(file.url(), 6000, 1);
+        QVERIFY(backupDatabase(file.url(), archive, settings(Level::Fastest)).ok);
+        fill(server->url(), 20, 2);
+    } else {
+        fill(server->url(), 6000, 1);
+    }
+    const QStringList serverBefore = dump(server->url());
+
+    constexpr int kSilence = 3;
+    const test::EnvironmentSetting silence("TAVIMOR_SERVER_SILENCE", QByteArray::number(kSilence));
+    const auto thaw = qScopeGuard([&] { cluster.thaw(); });
+    QElapsedTimer sinceFrozen;
+    const ProgressFn freeze = [&](const QString &, int percent, bool &) {
+        if (!sinceFrozen.isValid() && percent > after && percent < before && cluster.freeze())
+            sinceFrozen.start();
+    };
+    QString error;
+    if (work == u"backup"_s) {
+        const BackupResult r = backupDatabase(server->url(), archive, settings(Level::Fastest), freeze);
+        QVERIFY(!r.ok && !r.stopped);
+        error = r.error;
+    } else if (work == u"copy"_s) {
+        try {
+            copyDatabase(server->url(), file.url(), freeze);
+            QFAIL("copied");
+        } catch (const DatabaseError &e) {
+            error = e.message();
+        }
+    } else {
+        const RestoreResult r = restoreDatabase(server->url(), archive, {}, freeze);
+        QVERIFY(!r.ok && !r.replaced);
+        error = r.error;
+        // The data it was about to replace stays saved, as after any restore that got so far.
+        QVERIFY(QFileInfo::exists(r.safetyArchive));
+        QVERIFY(QFile::remove(r.safetyArchive));
+    }
+    const qint64 waited = sinceFrozen.isValid() ? sinceFrozen.elapsed() : -1;
+    cluster.thaw();
+    qDebug("%s: ended %lld ms after the server froze", qPrintable(work), waited);
+    QVERIFY2(waited >= 0, "the server was never frozen");
+    QVERIFY2(waited >= (kSilence - 1) * 1000 && waited < (kSilence + 20) * 1000,
+             qPrintable(QString::number(waited)));
+    const QString sentence = u"数据库服务器 %1 在 %2 秒内没有回应（服务器可能停住了、太忙，或者网络不通）。"_s
+                                 .arg(DatabaseUrl::parse(server->url()).display())
+                                 .arg(kSilence);
+    QVERIFY2(error.contains(sentence), qPrintable(error));
+    QVERIFY2(!error.contains(QString::fromLatin1(test::OwnCluster::kPassword)), qPrintable(error));
+
+    // Nothing changed, nothing left: no archive, no copy, the server's data as it was.
+    QCOMPARE(dump(server->url()), serverBefore);
+    if (work == u"copy"_s)
+        QVERIFY(!QFileInfo::exists(file.url()));
+    else
+        QCOMPARE(filesIn(dir.path()), work == u"restore"_s ? QStringList{u"nightly.bck"_s} : QStringList());
+}
+
 // ------------------------------------------------------------------------- a full disk
 
 void TestBackup::fullDiskSaysSo_data()
@@ -1703,7 +1774,7 @@ void TestBackup::fullDiskSaysSo()
     fill(db.url(), 30, 1);
     addIncompressibleText(db.url(), 30, 3 * kDiskBytes);
     const bool tmpdirOnIt = onIt == u"tmpdir"_s;
-    const TemporaryFolderSetting tmpdir(tmpdirOnIt ? disk.path() : tmp.path());
+    const test::EnvironmentSetting tmpdir("TMPDIR", QFile::encodeName(tmpdirOnIt ? disk.path() : tmp.path()));
     QString error;
     if (onIt == u"safety"_s) {
         // A small archive restored over the large database: the large one must be saved first.
