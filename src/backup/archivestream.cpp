@@ -1,6 +1,7 @@
 #include "archivestream.h"
 
 #include "backuperror.h"
+#include "failures.h"
 #include "volumes.h"
 
 #include <QDateTime>
@@ -280,7 +281,8 @@ void ArchiveWriter::check(int status)
     if (m_error)
         std::rethrow_exception(m_error);
     if (status < ARCHIVE_WARN)
-        throw BackupError(u"无法写入备份文件：%1"_s.arg(archiveMessage(m_archive)));
+        throw BackupError(u"无法写入备份文件：%1"_s.arg(
+            fileWriteReason(archive_errno(m_archive), archiveMessage(m_archive))));
 }
 
 void ArchiveWriter::beginMember(const QString &name, qint64 size)

@@ -9,7 +9,9 @@
 #include "dbinit.h"
 #include "failures.h"
 #include "internal.h"
+#include "outputfile.h"
 #include "schemacheck.h"
+#include "serverwatch.h"
 #include "tempfiles.h"
 #include "transfer.h"
 #include "volumes.h"
@@ -28,6 +30,8 @@ namespace tavimor::backup
 
 namespace
 {
+
+using detail::Stage;
 
 QString shown(const QString &path)
 {
@@ -142,9 +146,9 @@ MemberFn writeDatabaseTo(const QString &target)
 {
     return [target](ArchiveReader &archive, const Manifest &m, Checksum &sum,
                     const std::function<void()> &tick) {
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw BackupError(u"无法建立临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        OutputFile out(u"无法写入临时文件 %1"_s.arg(shown(target)));
+        if (!out.open(target, OutputFile::Open::Truncate))
+            throw BackupError(u"无法建立临时文件 %1：%2"_s.arg(shown(target), out.reason()));
         std::vector<char> buffer(1 << 20);
         qint64 written = 0;
         while (true) {
@@ -160,12 +164,10 @@ MemberFn writeDatabaseTo(const QString &target)
                 throw BackupError(u"备份文件已损坏：数据部分不是说明中的数据库。"_s);
             written += n;
             sum.add(buffer.data(), n);
-            if (out.write(buffer.data(), n) != n)
-                throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+            out.write(buffer.data(), n);
             tick();
         }
-        if (!out.flush())
-            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        out.close();
     };
 }
 
@@ -174,9 +176,10 @@ MemberFn applyPagesTo(const QString &target)
 {
     return [target](ArchiveReader &archive, const Manifest &m, Checksum &sum,
                     const std::function<void()> &tick) {
-        QFile out(target);
-        if (!out.open(QIODevice::ReadWrite) || !out.resize(m.databaseSize))
-            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        OutputFile out(u"无法写入临时文件 %1"_s.arg(shown(target)));
+        if (!out.open(target, OutputFile::Open::Existing))
+            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.reason()));
+        out.resize(m.databaseSize);
         std::vector<char> record(size_t(4 + m.pageSize));
         for (qint64 i = 0; i < m.changedPages; ++i) {
             readExactly(archive, record.data(), qint64(record.size()));
@@ -185,16 +188,14 @@ MemberFn applyPagesTo(const QString &target)
                                 (quint8(record[2]) << 8) | quint8(record[3]);
             if (page >= m.pageCount)
                 throw BackupError(u"备份文件已损坏：页号 %1 超出数据库。"_s.arg(page));
-            if (!out.seek(page * m.pageSize) || out.write(record.data() + 4, m.pageSize) != m.pageSize)
-                throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+            out.writeAt(page * m.pageSize, record.data() + 4, m.pageSize);
             if (i % 256 == 0)
                 tick();
         }
         char extra;
         if (archive.read(&extra, 1) != 0)
             throw BackupError(u"备份文件已损坏：数据部分过长。"_s);
-        if (!out.flush())
-            throw BackupError(u"无法写入临时文件 %1：%2"_s.arg(shown(target), out.errorString()));
+        out.close();
     };
 }
 
@@ -274,6 +275,144 @@ QString safetyArchivePath(const QString &archivePath)
     return path;
 }
 
+// A SQLite database file and the journals the engine may have left beside it.
+void removeDatabaseFiles(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + u"-wal"_s);
+    QFile::remove(path + u"-shm"_s);
+}
+
+// A full archive read whole and checked, its database rebuilt into `restored`.
+Manifest rebuildFull(const QString &archivePath, const Manifest &declared, const PrivateTempDir &temp,
+                     const QString &restored, detail::Reporter &reporter)
+{
+    checkFreeSpace(temp.path(), declared.databaseSize);
+    const Extracted e = readArchive(archivePath, writeDatabaseTo(restored),
+                                    reporter.stage(archivePath, {Stage::Begin, Stage::ArchiveRebuilt}));
+    if (e.sums.database != e.sums.member)
+        throw BackupError(u"%1：备份文件已损坏：校验和不一致。"_s.arg(shown(archivePath)));
+    return e.manifest;
+}
+
+// An incremental archive and the full archive under it read whole and checked, the database
+// rebuilt from both into `restored`.
+Manifest rebuildIncremental(const QString &archivePath, const Manifest &declared, const QString &basePath,
+                            const PrivateTempDir &temp, const QString &restored, detail::Reporter &reporter)
+{
+    // Every page past the full backup's end differs from it, so it is among the changed pages: the
+    // incremental's database can be no larger than that.
+    const Manifest baseManifest = readManifest(basePath);
+    checkDeclaredSizes(baseManifest);
+    if (baseManifest.pageSize != declared.pageSize ||
+        declared.pageCount > baseManifest.pageCount + declared.changedPages)
+        throw BackupError(
+            u"%1：备份文件已损坏：说明中的数据库（%2 页）比完整备份 %3（%4 页）加上增量备份中的 "
+            "%5 页还大。"_s.arg(shown(archivePath))
+                .arg(declared.pageCount)
+                .arg(shown(basePath))
+                .arg(baseManifest.pageCount)
+                .arg(declared.changedPages));
+    checkFreeSpace(temp.path(), std::max(baseManifest.databaseSize, declared.databaseSize));
+    const Extracted base = readArchive(basePath, writeDatabaseTo(restored),
+                                       reporter.stage(basePath, {Stage::Begin, Stage::BaseRebuilt}));
+    if (base.sums.database != declared.baseChecksum || base.manifest.pageSize != declared.pageSize)
+        throw BackupError(u"完整备份 %1 与这个增量备份不配套（内容不同）。"_s.arg(shown(basePath)));
+    const Extracted e = readArchive(archivePath, applyPagesTo(restored),
+                                    reporter.stage(archivePath, {Stage::BaseRebuilt, Stage::ArchiveRebuilt}));
+    if (e.manifest.chain != base.manifest.chain)
+        throw BackupError(u"%1 不是这个增量备份所依据的完整备份（备份链不同）。"_s.arg(shown(basePath)));
+    if (checksumOfFile(restored) != e.sums.database)
+        throw BackupError(u"用完整备份 %1 和增量备份 %2 还原出的数据与备份时不同，两者不配套。"_s.arg(
+            shown(basePath), shown(archivePath)));
+    return e.manifest;
+}
+
+// The rebuilt database checked as the program would open it.
+void checkRebuilt(const QString &restored, const QString &archivePath, detail::Reporter &reporter)
+{
+    reporter.report(archivePath, Stage::CheckingRebuilt);
+    checkIntegrity(restored);
+    checkArchivedSchema(restored);
+    reporter.report(archivePath, Stage::RebuiltChecked);
+}
+
+// Whether the database holds anything a restore would replace; a file that is not a database,
+// and a server database with only some of our tables, are refused here.
+bool holdsData(const DatabaseUrl &url, const QString &databaseUrl)
+{
+    if (url.engine == Engine::SQLite) {
+        const QFileInfo fi(url.path);
+        if (fi.exists() && !fi.isFile())
+            throw BackupError(u"%1 不是数据库文件。"_s.arg(url.display()));
+        if (!fi.exists() || fi.size() == 0)
+            return false;
+        // The program restoring may have this file open: read through SQLite.
+        const DatabaseFileHead head(url.path);
+        if (head.isNull() || sqlitePageSize(head.bytes()) == 0)
+            throw BackupError(
+                u"%1 不是数据库文件，无法还原到其中。请把它移走后再还原。"_s.arg(url.display()));
+        return true;
+    }
+    ScopedConnection c(u"restore"_s);
+    c.db = openTarget(databaseUrl, c.name, false);
+    const Holding h = holding(c.db);
+    if (h == Holding::SomeTables)
+        throw BackupError(
+            u"数据库 %1 只有本系统的一部分数据表，无法还原到其中。请换一个空的数据库。"_s.arg(url.display()));
+    return h != Holding::Nothing;
+}
+
+// The data about to be replaced, saved beside the archive first so that the restore can be
+// undone. Returns the path of that archive.
+QString keepSafetyCopy(const QString &databaseUrl, const QString &archivePath, detail::Reporter &reporter)
+{
+    const QString safety = safetyArchivePath(archivePath);
+    BackupSettings s;
+    s.title = u"还原 %1 之前的数据"_s.arg(QFileInfo(archivePath).fileName());
+    s.level = Level::Default;
+    try {
+        detail::runBackup(databaseUrl, safety, s, reporter,
+                          {.progress = {Stage::RebuiltChecked, Stage::SafetyKept},
+                           .recordChain = false,
+                           .forRestore = true});
+    } catch (const Stopped &) {
+        throw;
+    } catch (const DatabaseError &e) {
+        throw BackupError(u"无法先把现有的数据保存到 %1：%2"_s.arg(shown(safety), withReason(e.message())));
+    }
+    return safety;
+}
+
+// The database's contents replaced by the rebuilt database's, in one step. A SQLite file that
+// did not exist is created, and removed again when the replacement fails.
+void replaceContents(const DatabaseUrl &url, const QString &databaseUrl, const QString &restored,
+                     const QString &archivePath, detail::Reporter &reporter)
+{
+    reporter.report(archivePath, Stage::SafetyKept);
+    reporter.forbidStop();
+    if (url.engine == Engine::PostgreSQL) {
+        ScopedConnection c(u"restore"_s);
+        c.db = openTarget(databaseUrl, c.name, false);
+        replaceServerContents(restored, c.db,
+                              reporter.stage(url.display(), {Stage::SafetyKept, Stage::RowsCopied}));
+        return;
+    }
+    bool created = false;
+    if (!QFileInfo::exists(url.path)) {
+        ScopedConnection c(u"restore"_s);
+        c.db = openTarget(databaseUrl, c.name, true);
+        created = true;
+    }
+    try {
+        replaceSqliteContents(restored, url.path);
+    } catch (...) {
+        if (created)
+            removeDatabaseFiles(url.path);
+        throw;
+    }
+}
+
 } // namespace
 
 Manifest readManifest(const QString &archivePath)
@@ -297,9 +436,8 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
                               const RestoreOptions &options, const ProgressFn &progress)
 {
     detail::Reporter reporter(progress);
+    const ServerWatch watch;
     RestoreResult r;
-    bool createdFile = false;
-    QString createdPath;
     try {
         const DatabaseUrl url = DatabaseUrl::parse(databaseUrl);
         removeStaleTempDirs();
@@ -308,194 +446,122 @@ RestoreResult restoreDatabase(const QString &databaseUrl, const QString &archive
             throw BackupError(u"无法建立临时目录：%1"_s.arg(temp.errorString()));
         const QString restored = temp.filePath(u"jiajiao.db"_s);
 
-        // 1. The archive read whole and checked, rebuilt into a database file.
-        const Manifest first = readManifest(archivePath);
-        checkDeclaredSizes(first);
-        if (first.isIncremental()) {
-            r.basePath = findBase(archivePath, first, options.basePath);
-            // Every page past the full backup's end differs from it, so it is among the changed
-            // pages: the incremental's database can be no larger than that.
-            const Manifest baseManifest = readManifest(r.basePath);
-            checkDeclaredSizes(baseManifest);
-            if (baseManifest.pageSize != first.pageSize ||
-                first.pageCount > baseManifest.pageCount + first.changedPages)
-                throw BackupError(
-                    u"%1：备份文件已损坏：说明中的数据库（%2 页）比完整备份 %3（%4 页）加上增量备份中的 "
-                    "%5 页还大。"_s.arg(shown(archivePath))
-                        .arg(first.pageCount)
-                        .arg(shown(r.basePath))
-                        .arg(baseManifest.pageCount)
-                        .arg(first.changedPages));
-            checkFreeSpace(temp.path(), std::max(baseManifest.databaseSize, first.databaseSize));
-            const Extracted base =
-                readArchive(r.basePath, writeDatabaseTo(restored), reporter.stage(r.basePath, 0, 20));
-            if (base.sums.database != first.baseChecksum || base.manifest.pageSize != first.pageSize)
-                throw BackupError(u"完整备份 %1 与这个增量备份不配套（内容不同）。"_s.arg(shown(r.basePath)));
-            const Extracted e =
-                readArchive(archivePath, applyPagesTo(restored), reporter.stage(archivePath, 20, 40));
-            if (e.manifest.chain != base.manifest.chain)
-                throw BackupError(
-                    u"%1 不是这个增量备份所依据的完整备份（备份链不同）。"_s.arg(shown(r.basePath)));
-            if (checksumOfFile(restored) != e.sums.database)
-                throw BackupError(u"用完整备份 %1 和增量备份 %2 还原出的数据与备份时不同，两者不配套。"_s.arg(
-                    shown(r.basePath), shown(archivePath)));
-            r.manifest = e.manifest;
+        const Manifest declared = readManifest(archivePath);
+        checkDeclaredSizes(declared);
+        if (declared.isIncremental()) {
+            r.basePath = findBase(archivePath, declared, options.basePath);
+            r.manifest = rebuildIncremental(archivePath, declared, r.basePath, temp, restored, reporter);
         } else {
-            checkFreeSpace(temp.path(), first.databaseSize);
-            const Extracted e =
-                readArchive(archivePath, writeDatabaseTo(restored), reporter.stage(archivePath, 0, 40));
-            if (e.sums.database != e.sums.member)
-                throw BackupError(u"%1：备份文件已损坏：校验和不一致。"_s.arg(shown(archivePath)));
-            r.manifest = e.manifest;
+            r.manifest = rebuildFull(archivePath, declared, temp, restored, reporter);
         }
-        reporter.report(archivePath, 41);
-        checkIntegrity(restored);
-        checkArchivedSchema(restored);
-        reporter.report(archivePath, 45);
-
-        // 2. What the database holds now; a file that is not a database is refused here.
-        bool holdsData = false;
-        if (url.engine == Engine::SQLite) {
-            const QFileInfo fi(url.path);
-            if (fi.exists() && !fi.isFile())
-                throw BackupError(u"%1 不是数据库文件。"_s.arg(url.display()));
-            if (fi.exists() && fi.size() > 0) {
-                // The program restoring may have this file open: read through SQLite.
-                const DatabaseFileHead head(url.path);
-                if (head.isNull() || sqlitePageSize(head.bytes()) == 0)
-                    throw BackupError(
-                        u"%1 不是数据库文件，无法还原到其中。请把它移走后再还原。"_s.arg(url.display()));
-                holdsData = true;
-            }
-        } else {
-            ScopedConnection c(u"restore"_s);
-            c.db = openTarget(databaseUrl, c.name, false);
-            const Holding h = holding(c.db);
-            if (h == Holding::SomeTables)
-                throw BackupError(
-                    u"数据库 %1 只有本系统的一部分数据表，无法还原到其中。请换一个空的数据库。"_s.arg(
-                        url.display()));
-            holdsData = h != Holding::Nothing;
-        }
-
-        // 3. The data about to be replaced, saved first so that the restore can be undone.
-        if (holdsData) {
-            const QString safety = safetyArchivePath(archivePath);
-            BackupSettings s;
-            s.title = u"还原 %1 之前的数据"_s.arg(QFileInfo(archivePath).fileName());
-            s.level = Level::Default;
-            try {
-                detail::runBackup(databaseUrl, safety, s, reporter, 45, 75, false, true);
-            } catch (const Stopped &) {
-                throw;
-            } catch (const DatabaseError &e) {
-                throw BackupError(
-                    u"无法先把现有的数据保存到 %1：%2"_s.arg(shown(safety), withReason(e.message())));
-            }
-            r.safetyArchive = safety;
-        }
-
-        // 4. The replacement, in one step.
-        reporter.report(archivePath, 75);
-        reporter.forbidStop();
-        if (url.engine == Engine::SQLite) {
-            if (!QFileInfo::exists(url.path)) {
-                ScopedConnection c(u"restore"_s);
-                c.db = openTarget(databaseUrl, c.name, true);
-                createdFile = true;
-                createdPath = url.path;
-            }
-            replaceSqliteContents(restored, url.path);
-        } else {
-            ScopedConnection c(u"restore"_s);
-            c.db = openTarget(databaseUrl, c.name, false);
-            replaceServerContents(restored, c.db, reporter.stage(url.display(), 75, 99));
-        }
+        checkRebuilt(restored, archivePath, reporter);
+        if (holdsData(url, databaseUrl))
+            r.safetyArchive = keepSafetyCopy(databaseUrl, archivePath, reporter);
+        replaceContents(url, databaseUrl, restored, archivePath, reporter);
         r.replaced = true;
         r.ok = true;
-        reporter.report(archivePath, 100);
+        reporter.report(archivePath, Stage::Done);
     } catch (const Stopped &) {
         r.stopped = true;
         r.error = u"还原已停止，数据库没有改动。"_s;
     } catch (const DatabaseError &e) {
-        r.error = withReason(e.message());
+        // A server that fell silent ends with its connection cut; the silence is the reason.
+        r.error = watch.tripped() ? watch.silenceText() : withReason(e.message());
         if (!r.replaced)
             r.error += u"（数据库没有改动。）"_s;
     } catch (const std::bad_alloc &) {
         r.error = u"内存不足，还原没有完成。数据库没有改动。"_s;
     }
-    if (!r.replaced && createdFile) {
-        QFile::remove(createdPath);
-        QFile::remove(createdPath + u"-wal"_s);
-        QFile::remove(createdPath + u"-shm"_s);
-    }
     return r;
 }
+
+namespace
+{
+
+// The source of a copy, opened for reading: a version this program knows, nothing of someone
+// else's in its schema.
+void openCopySource(ScopedConnection &source, const QString &fromUrl, const DatabaseUrl &from)
+{
+    try {
+        source.db = openDatabase(fromUrl, source.name, OpenMode::Check);
+    } catch (const DatabaseError &e) {
+        throw BackupError(u"源数据库出错：%1"_s.arg(withReason(e.message())));
+    }
+    const int version = schemaVersion(source.db);
+    if (version > kSchemaVersion)
+        throw BackupError(u"源数据库 %1 由较新版本的本系统使用过（结构版本 %2，本程序只认识到版本 %3），"
+                          "请改用新版本的程序复制。"_s.arg(from.display())
+                              .arg(version)
+                              .arg(kSchemaVersion));
+    const QStringList foreign = foreignSchemaObjects(source.db);
+    if (!foreign.isEmpty())
+        throw BackupError(u"源数据库 %1 不能复制：%2。"_s.arg(from.display(), foreignObjectsText(foreign)));
+}
+
+// The target of a copy, opened (a SQLite file made when missing) with our tables and no rows in
+// them; anything else is refused.
+void openCopyTarget(ScopedConnection &target, const QString &toUrl, const DatabaseUrl &to)
+{
+    try {
+        target.db = openTarget(toUrl, target.name, true);
+    } catch (const DatabaseError &e) {
+        throw BackupError(u"目标数据库出错：%1"_s.arg(withReason(e.message())));
+    }
+    switch (holding(target.db)) {
+    case Holding::Rows:
+        throw BackupError(u"目标数据库 %1 不是空的，copy 不会改动它。"_s.arg(to.display()));
+    case Holding::SomeTables:
+        throw BackupError(u"目标数据库 %1 已有本系统的一部分数据表，copy 不会改动它。"_s.arg(to.display()));
+    case Holding::Nothing:
+        if (to.engine == Engine::SQLite &&
+            !(target.db.tables(QSql::Tables) + target.db.tables(QSql::Views)).isEmpty())
+            throw BackupError(u"目标数据库 %1 中已有别的数据表，copy 不会改动它。"_s.arg(to.display()));
+        if (to.engine == Engine::SQLite)
+            execute(target.db, u"PRAGMA journal_mode=WAL"_s);
+        createSchema(target.db);
+        break;
+    case Holding::EmptyTables: {
+        const QString missing = missingSchema(target.db);
+        if (!missing.isEmpty())
+            throw BackupError(u"目标数据库 %1 %2。"_s.arg(to.display(), missing));
+        break;
+    }
+    }
+}
+
+bool sameDatabase(const DatabaseUrl &a, const DatabaseUrl &b)
+{
+    if (a.engine != b.engine)
+        return false;
+    if (a.engine == Engine::SQLite)
+        return QFileInfo(a.path).absoluteFilePath() == QFileInfo(b.path).absoluteFilePath();
+    return a.host == b.host && a.port == b.port && a.dbname == b.dbname;
+}
+
+} // namespace
 
 void copyDatabase(const QString &fromUrl, const QString &toUrl, const ProgressFn &progress)
 {
     detail::Reporter reporter(progress);
+    const ServerWatch watch;
     const DatabaseUrl from = DatabaseUrl::parse(fromUrl);
     const DatabaseUrl to = DatabaseUrl::parse(toUrl);
-    const bool same = from.engine == to.engine &&
-                      (from.engine == Engine::SQLite
-                           ? QFileInfo(from.path).absoluteFilePath() == QFileInfo(to.path).absoluteFilePath()
-                           : from.host == to.host && from.port == to.port && from.dbname == to.dbname);
-    if (same)
+    if (sameDatabase(from, to))
         throw BackupError(u"源数据库和目标数据库是同一个。"_s);
     const bool fileExisted = to.engine == Engine::PostgreSQL || QFileInfo::exists(to.path);
     try {
         ScopedConnection source(u"copy-from"_s);
-        try {
-            source.db = openDatabase(fromUrl, source.name, OpenMode::Check);
-        } catch (const DatabaseError &e) {
-            throw BackupError(u"源数据库出错：%1"_s.arg(withReason(e.message())));
-        }
-        const int version = schemaVersion(source.db);
-        if (version > kSchemaVersion)
-            throw BackupError(u"源数据库 %1 由较新版本的本系统使用过（结构版本 %2，本程序只认识到版本 %3），"
-                              "请改用新版本的程序复制。"_s.arg(from.display())
-                                  .arg(version)
-                                  .arg(kSchemaVersion));
-        const QStringList foreign = foreignSchemaObjects(source.db);
-        if (!foreign.isEmpty())
-            throw BackupError(
-                u"源数据库 %1 不能复制：%2。"_s.arg(from.display(), foreignObjectsText(foreign)));
+        openCopySource(source, fromUrl, from);
         ScopedConnection target(u"copy-to"_s);
-        try {
-            target.db = openTarget(toUrl, target.name, true);
-        } catch (const DatabaseError &e) {
-            throw BackupError(u"目标数据库出错：%1"_s.arg(withReason(e.message())));
-        }
-        switch (holding(target.db)) {
-        case Holding::Rows:
-            throw BackupError(u"目标数据库 %1 不是空的，copy 不会改动它。"_s.arg(to.display()));
-        case Holding::SomeTables:
-            throw BackupError(
-                u"目标数据库 %1 已有本系统的一部分数据表，copy 不会改动它。"_s.arg(to.display()));
-        case Holding::Nothing:
-            if (to.engine == Engine::SQLite &&
-                !(target.db.tables(QSql::Tables) + target.db.tables(QSql::Views)).isEmpty())
-                throw BackupError(u"目标数据库 %1 中已有别的数据表，copy 不会改动它。"_s.arg(to.display()));
-            if (to.engine == Engine::SQLite)
-                execute(target.db, u"PRAGMA journal_mode=WAL"_s);
-            createSchema(target.db);
-            break;
-        case Holding::EmptyTables: {
-            const QString missing = missingSchema(target.db);
-            if (!missing.isEmpty())
-                throw BackupError(u"目标数据库 %1 %2。"_s.arg(to.display(), missing));
-            break;
-        }
-        }
-        copyInto(source.db, target.db, reporter.stage(to.display(), 0, 99));
-        reporter.report(to.display(), 100);
+        openCopyTarget(target, toUrl, to);
+        copyInto(source.db, target.db, reporter.stage(to.display(), {Stage::Begin, Stage::RowsCopied}));
+        reporter.report(to.display(), Stage::Done);
     } catch (...) {
-        if (!fileExisted) {
-            QFile::remove(to.path);
-            QFile::remove(to.path + u"-wal"_s);
-            QFile::remove(to.path + u"-shm"_s);
-        }
+        if (!fileExisted)
+            removeDatabaseFiles(to.path);
+        // A server that fell silent ends with its connection cut; the silence is the reason.
+        if (watch.tripped())
+            throw BackupError(watch.silenceText());
         throw;
     }
 }

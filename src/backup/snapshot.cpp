@@ -5,15 +5,18 @@
 
 #include "archivestream.h"
 #include "backuperror.h"
+#include "failures.h"
+#include "outputfile.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <sqlite3.h>
+
+#include <cerrno>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,6 +32,23 @@ QString sqliteMessage(sqlite3 *db, int rc)
 {
     const char *m = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return QString::fromUtf8(m ? m : sqlite3_errstr(rc));
+}
+
+// Whether the failure rc of a connection was one of writing its file.
+static bool writeFailed(sqlite3 *db, int rc)
+{
+    if (rc == SQLITE_FULL)
+        return true;
+    const int extended = sqlite3_extended_errcode(db);
+    return extended == SQLITE_IOERR_WRITE || extended == SQLITE_IOERR_FSYNC ||
+           extended == SQLITE_IOERR_TRUNCATE;
+}
+
+// Why the file of the connection could not be written. SQLite calls a full disk SQLITE_FULL and
+// keeps no error number with it.
+static QString sqliteWriteReason(sqlite3 *db, int rc)
+{
+    return fileWriteReason(rc == SQLITE_FULL ? ENOSPC : sqlite3_system_errno(db), sqliteMessage(db, rc));
 }
 
 SqliteFile::SqliteFile(const QString &path, Access access, const char *vfs) : m_path(path)
@@ -139,7 +159,14 @@ void snapshotSqlite(sqlite3 *source, const QString &target, const StepFn &step)
     SqliteFile dest(target, SqliteFile::Access::Create);
     // A scratch file: no journal, no syncing.
     dest.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-    copyAllPages(dest.handle(), source, 4096, {}, step);
+    copyAllPages(
+        dest.handle(), source, 4096,
+        [&](int rc) {
+            if (rc != SQLITE_OK && rc != SQLITE_DONE && writeFailed(dest.handle(), rc))
+                throw BackupError(
+                    u"无法写入临时文件 %1：%2"_s.arg(shown(target), sqliteWriteReason(dest.handle(), rc)));
+        },
+        step);
 }
 
 void replaceSqliteContents(const QString &snapshot, const QString &target, int timeoutMs)
@@ -168,7 +195,9 @@ void replaceSqliteContents(const QString &snapshot, const QString &target, int t
         throw BackupError(
             u"无法写入数据库 %1（文件只读，或页大小与备份不同）。数据库没有改动。"_s.arg(shown(target)));
     if (rc != SQLITE_DONE || finishRc != SQLITE_OK)
-        throw BackupError(u"无法写入数据库 %1：%2"_s.arg(shown(target), sqliteMessage(dest.handle(), rc)));
+        throw BackupError(u"无法写入数据库 %1：%2"_s.arg(
+            shown(target), writeFailed(dest.handle(), rc) ? sqliteWriteReason(dest.handle(), rc)
+                                                          : sqliteMessage(dest.handle(), rc)));
 }
 
 void checkIntegrity(const QString &path)
@@ -231,13 +260,7 @@ void saveChainState(const QString &path, const ChainState &state)
             << state.hashes;
     }
     body += Checksum::raw(body.constData(), body.size());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw BackupError(u"无法保存增量备份所需的记录 %1：%2"_s.arg(shown(path), f.errorString()));
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(body);
-    if (!f.commit())
-        throw BackupError(u"无法保存增量备份所需的记录 %1：%2"_s.arg(shown(path), f.errorString()));
+    writeWholeFile(path, body, u"无法保存增量备份所需的记录 %1"_s.arg(shown(path)));
 }
 
 } // namespace tavimor::backup

@@ -1,5 +1,7 @@
 #include "tempfiles.h"
 
+#include "outputfile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -58,14 +59,14 @@ PrivateTempDir::PrivateTempDir(const QString &prefix)
     QByteArray templ =
         QFile::encodeName(QDir::tempPath() + u'/' + prefix + QString::number(::getpid()) + u"-XXXXXX"_s);
     if (!::mkdtemp(templ.data())) { // mode 0700
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = systemFailureReason();
         return;
     }
     const QString path = QFile::decodeName(templ);
     m_lock = ::open(QFile::encodeName(path + u'/' + QLatin1StringView(kLockName)).constData(),
                     O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (m_lock < 0 || !lockOpenFile(m_lock)) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = systemFailureReason();
         if (m_lock >= 0)
             ::close(m_lock);
         m_lock = -1;

@@ -210,100 +210,183 @@ static QVariant carry(const SqlDialect &to, bool sameEngine, const ColumnDef &co
     return to.toStorage(column.kind, v);
 }
 
-void copyTables(const QSqlDatabase &from, const QSqlDatabase &to, const StepFn &step)
+namespace
 {
-    const SqlDialect target = SqlDialect::of(to);
-    const bool sameEngine = SqlDialect::of(from).engine() == target.engine();
-    const QStringList present = from.tables();
 
-    const QList<TableDef> tables = carriedTables();
-    qint64 total = 0, done = 0;
+// How the values of one transfer are carried into the target.
+struct Carrier {
+    SqlDialect target;
+    bool sameEngine = false;
+};
+
+// Our tables that the source holds, in the order they are carried.
+QList<TableDef> tablesPresent(const QSqlDatabase &from)
+{
+    const QStringList present = from.tables();
+    QList<TableDef> tables;
+    for (const TableDef &t : carriedTables())
+        if (present.contains(t.name))
+            tables << t;
+    return tables;
+}
+
+// The rows of all those tables, for progress.
+qint64 countRows(const QSqlDatabase &from, const QList<TableDef> &tables)
+{
+    qint64 total = 0;
     for (const TableDef &t : tables) {
-        if (!present.contains(t.name))
-            continue;
         QSqlQuery count = execute(from, u"SELECT count(*) FROM "_s + q(t.name));
         if (count.next())
             total += count.value(0).toLongLong();
     }
+    return total;
+}
+
+// A table's columns as a transfer moves them, quoted: the hidden key and version first.
+QStringList transferredColumns(const TableDef &t)
+{
+    QStringList quoted{q(kKey()), q(kVersion())};
+    for (const QString &c : t.columnNames())
+        quoted << q(c);
+    return quoted;
+}
+
+// Rows written into one table of the target in multi-row INSERT statements, a batch at a time.
+class BatchedInsert
+{
+public:
+    BatchedInsert(const QSqlDatabase &to, const QString &table, const QStringList &columns)
+        : m_to(to), m_table(table), m_columns(columns), m_width(int(columns.size())),
+          m_batch(std::clamp(8000 / m_width, 1, 500)), m_full(to)
+    {
+        if (!m_full.prepare(sql(m_batch)))
+            failed(u"写入目标数据库"_s, m_to, m_full.lastError());
+    }
+
+    // One row's values in the order of the columns; a full batch is written at once.
+    void add(const QVariantList &row)
+    {
+        m_pending += row;
+        if (++m_rows == m_batch)
+            send(m_full);
+    }
+
+    // Writes the rows still pending, with a statement of their number.
+    void finish()
+    {
+        if (m_rows == 0)
+            return;
+        QSqlQuery part(m_to);
+        if (!part.prepare(sql(m_rows)))
+            failed(u"写入目标数据库"_s, m_to, part.lastError());
+        send(part);
+    }
+
+private:
+    QString sql(int rows) const
+    {
+        const QString row = u'(' + QStringList(m_width, u"?"_s).join(u", "_s) + u')';
+        return u"INSERT INTO "_s + q(m_table) + u" ("_s + m_columns.join(u", "_s) + u") VALUES "_s +
+               QStringList(rows, row).join(u", "_s);
+    }
+
+    void send(QSqlQuery &insert)
+    {
+        for (int i = 0; i < m_pending.size(); ++i)
+            insert.bindValue(i, m_pending.at(i));
+        if (!insert.exec())
+            failed(u"把数据表“%1”写入目标数据库"_s.arg(m_table), m_to, insert.lastError());
+        m_pending.clear();
+        m_rows = 0;
+    }
+
+    QSqlDatabase m_to;
+    QString m_table;
+    QStringList m_columns;
+    int m_width;
+    int m_batch;
+    QSqlQuery m_full; // prepared once for a whole batch
+    QVariantList m_pending;
+    int m_rows = 0;
+};
+
+// A table is read a page of rows at a time, in key order, so that no read holds more in memory.
+constexpr int kPage = 2000;
+
+// Where the reading of one table stands.
+struct ReadPosition {
+    qint64 lastKey = std::numeric_limits<qint64>::min();
+    qint64 highest = 0;
+};
+
+// Copies the next page of a table's rows after pos.lastKey; returns the number of rows copied.
+int copyPage(const QSqlDatabase &from, const TableDef &t, const QString &select, const Carrier &carrier,
+             ReadPosition &pos, BatchedInsert &insert)
+{
+    QSqlQuery page(from);
+    page.setForwardOnly(true);
+    page.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!page.prepare(select))
+        failed(u"读取源数据库"_s, from, page.lastError());
+    page.bindValue(0, pos.lastKey);
+    if (!page.exec())
+        failed(u"读取源数据库的数据表“%1”"_s.arg(t.name), from, page.lastError());
+    int rows = 0;
+    while (page.next()) {
+        ++rows;
+        const qint64 key = page.value(0).toLongLong();
+        pos.lastKey = key;
+        pos.highest = std::max(pos.highest, key);
+        QVariantList values{key, page.value(1).toLongLong()};
+        for (int c = 0; c < t.columns.size(); ++c)
+            values << carry(carrier.target, carrier.sameEngine, t.columns.at(c), page.value(c + 2), t.name,
+                            key);
+        insert.add(values);
+    }
+    // A read that breaks off (the server went away in the middle of the rows) ends like the last
+    // page of a table: only its error tells the two apart.
+    if (page.lastError().isValid())
+        failed(u"读取源数据库的数据表“%1”"_s.arg(t.name), from, page.lastError());
+    page.finish();
+    return rows;
+}
+
+// Copies every row of one table; returns the highest key copied. pageDone(rows) after each page.
+qint64 copyTable(const QSqlDatabase &from, const QSqlDatabase &to, const TableDef &t, const Carrier &carrier,
+                 const std::function<void(int rows)> &pageDone)
+{
+    const QStringList columns = transferredColumns(t);
+    BatchedInsert insert(to, t.name, columns);
+    const QString select = u"SELECT "_s + columns.join(u", "_s) + u" FROM "_s + q(t.name) + u" WHERE "_s +
+                           q(kKey()) + u" > ? ORDER BY "_s + q(kKey()) + u" LIMIT "_s +
+                           QString::number(kPage);
+    ReadPosition pos;
+    int rows;
+    do {
+        rows = copyPage(from, t, select, carrier, pos, insert);
+        pageDone(rows);
+    } while (rows == kPage);
+    insert.finish();
+    return pos.highest;
+}
+
+} // namespace
+
+void copyTables(const QSqlDatabase &from, const QSqlDatabase &to, const StepFn &step)
+{
+    const Carrier carrier{SqlDialect::of(to), SqlDialect::of(from).engine() == SqlDialect::of(to).engine()};
+    const QList<TableDef> tables = tablesPresent(from);
+    const qint64 total = countRows(from, tables);
+    qint64 done = 0;
     if (step)
         step(0, total);
-
     const QHash<QString, qint64> sourceKeys = keySequences(from);
-    constexpr int kPage = 2000;
     for (const TableDef &t : tables) {
-        if (!present.contains(t.name))
-            continue;
-        QStringList columns{kKey(), kVersion()};
-        columns += t.columnNames();
-        QStringList quoted;
-        for (const QString &c : std::as_const(columns))
-            quoted << q(c);
-        const int width = int(columns.size());
-        const int batch = std::clamp(8000 / width, 1, 500);
-        const QString row = u'(' + QStringList(width, u"?"_s).join(u", "_s) + u')';
-        auto insertSql = [&](int rows) -> QString {
-            return u"INSERT INTO "_s + q(t.name) + u" ("_s + quoted.join(u", "_s) + u") VALUES "_s +
-                   QStringList(rows, row).join(u", "_s);
-        };
-        QSqlQuery full(to);
-        if (!full.prepare(insertSql(batch)))
-            failed(u"写入目标数据库"_s, to, full.lastError());
-
-        const QString select = u"SELECT "_s + quoted.join(u", "_s) + u" FROM "_s + q(t.name) + u" WHERE "_s +
-                               q(kKey()) + u" > ? ORDER BY "_s + q(kKey()) + u" LIMIT "_s +
-                               QString::number(kPage);
-        qint64 lastKey = std::numeric_limits<qint64>::min();
-        qint64 highest = 0;
-        QVariantList pending;
-        int pendingRows = 0;
-        auto flush = [&](bool all) {
-            while (pendingRows >= batch || (all && pendingRows > 0)) {
-                const int rows = pendingRows >= batch ? batch : pendingRows;
-                QSqlQuery part(to);
-                QSqlQuery &ins = rows == batch ? full : part;
-                if (rows != batch && !ins.prepare(insertSql(rows)))
-                    failed(u"写入目标数据库"_s, to, ins.lastError());
-                for (int i = 0; i < rows * width; ++i)
-                    ins.bindValue(i, pending.at(i));
-                if (!ins.exec())
-                    failed(u"把数据表“%1”写入目标数据库"_s.arg(t.name), to, ins.lastError());
-                pending.remove(0, rows * width);
-                pendingRows -= rows;
-            }
-        };
-        while (true) {
-            QSqlQuery page(from);
-            page.setForwardOnly(true);
-            page.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            if (!page.prepare(select))
-                failed(u"读取源数据库"_s, from, page.lastError());
-            page.bindValue(0, lastKey);
-            if (!page.exec())
-                failed(u"读取源数据库的数据表“%1”"_s.arg(t.name), from, page.lastError());
-            int rows = 0;
-            while (page.next()) {
-                ++rows;
-                const qint64 key = page.value(0).toLongLong();
-                lastKey = key;
-                highest = std::max(highest, key);
-                pending << key << page.value(1).toLongLong();
-                for (int c = 0; c < t.columns.size(); ++c)
-                    pending << carry(target, sameEngine, t.columns.at(c), page.value(c + 2), t.name, key);
-                ++pendingRows;
-                flush(false);
-            }
-            // A read that breaks off (the server went away in the middle of the rows) ends like
-            // the last page of a table: only its error tells the two apart.
-            if (page.lastError().isValid())
-                failed(u"读取源数据库的数据表“%1”"_s.arg(t.name), from, page.lastError());
-            page.finish();
+        const qint64 highest = copyTable(from, to, t, carrier, [&](int rows) {
             done += rows;
             if (step)
                 step(done, total);
-            if (rows < kPage)
-                break;
-        }
-        flush(true);
+        });
         setKeySequence(to, t.name, std::max(highest, sourceKeys.value(t.name)));
     }
 }

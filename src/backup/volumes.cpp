@@ -1,5 +1,6 @@
 #include "volumes.h"
 
+#include "outputfile.h"
 #include "tempfiles.h"
 
 #include "backuperror.h"
@@ -8,9 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -109,17 +108,11 @@ qint64 volumeSizeFor(const QString &archivePath, const QByteArray &mountTable)
 
 // ----------------------------------------------------------------------------- VolumeWriter
 
-static void syncFile(QFile &f, const QString &shownPath)
-{
-    if (!f.flush() || ::fsync(f.handle()) != 0)
-        throw BackupError(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(shownPath), f.errorString()));
-}
-
 static void renameOver(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw BackupError(u"无法把临时文件改名为 %1：%2"_s.arg(QDir::toNativeSeparators(to),
-                                                               QString::fromLocal8Bit(std::strerror(errno))));
+        throw BackupError(
+            u"无法把临时文件改名为 %1：%2"_s.arg(QDir::toNativeSeparators(to), systemFailureReason()));
 }
 
 static void syncDirectory(const QString &filePath)
@@ -148,8 +141,7 @@ VolumeWriter::~VolumeWriter()
 {
     if (m_committed)
         return;
-    if (m_file)
-        m_file->close();
+    m_file.reset();
     for (const Volume &v : std::as_const(m_volumes))
         if (!v.renamed)
             QFile::remove(v.tempPath);
@@ -174,26 +166,20 @@ void VolumeWriter::beginVolume()
     const QString finalPath = volumePath(m_archivePath, number);
     if (number > 1 && m_nextVolume && !m_nextVolume(number, finalPath))
         throw Stopped();
-    auto file = std::make_unique<QFile>();
+    auto file = std::make_unique<OutputFile>(u"无法写入 %1"_s.arg(QDir::toNativeSeparators(finalPath)));
     QString temp;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !file->isOpen(); ++attempt) {
         temp = temporaryVolumeName(finalPath, QString::number(QRandomGenerator::global()->generate(), 36));
-        file->setFileName(temp);
-        // Readable by its owner only from the start, and locked while this backup writes it.
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        // Readable by its owner only (archives hold personal data), and locked while this backup
+        // writes it.
+        if (file->open(temp, OutputFile::Open::New))
             lockOpenFile(file->handle());
-            break;
-        }
-        if (QFile::exists(temp))
-            continue;
-        throw BackupError(
-            u"无法建立备份文件 %1：%2"_s.arg(QDir::toNativeSeparators(finalPath), file->errorString()));
+        else if (!file->nameTaken())
+            throw BackupError(
+                u"无法建立备份文件 %1：%2"_s.arg(QDir::toNativeSeparators(finalPath), file->reason()));
     }
     if (!file->isOpen())
         throw BackupError(u"无法建立备份文件 %1"_s.arg(QDir::toNativeSeparators(finalPath)));
-    // Archives hold personal data: readable by their owner only.
-    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_volumes << Volume{finalPath, temp, false};
     m_file = std::move(file);
     m_inVolume = 0;
@@ -202,7 +188,7 @@ void VolumeWriter::beginVolume()
 void VolumeWriter::finishVolume(bool rename)
 {
     Volume &v = m_volumes.last();
-    syncFile(*m_file, v.finalPath);
+    m_file->sync();
     m_file->close();
     m_file.reset();
     if (rename) {
@@ -222,9 +208,7 @@ void VolumeWriter::write(const char *data, qint64 size)
         qint64 n = size;
         if (m_maxVolumeSize > 0)
             n = std::min(n, m_maxVolumeSize - m_inVolume);
-        if (m_file->write(data, n) != n)
-            throw BackupError(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(m_volumes.last().finalPath),
-                                                       m_file->errorString()));
+        m_file->write(data, n);
         data += n;
         size -= n;
         m_inVolume += n;

@@ -41,6 +41,8 @@ qint64 volumeSizeFor(const QString &archivePath, const QByteArray &mountTable = 
 // written under a temporary name and renamed by commit(); whatever is not committed is removed
 // when the writer dies. With nextVolume set (removable disks) each full volume is renamed at once
 // and nextVolume is asked before the next one is begun.
+class OutputFile;
+
 class VolumeWriter
 {
 public:
@@ -73,7 +75,7 @@ private:
     qint64 m_maxVolumeSize;
     NextVolume m_nextVolume;
     QList<Volume> m_volumes;
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<OutputFile> m_file;
     qint64 m_inVolume = 0;
     qint64 m_total = 0;
     bool m_committed = false;

@@ -3,6 +3,7 @@
 
 #include "statements.h"
 #include "errors.h"
+#include "serverwatch.h"
 
 #include <QHash>
 #include <QMutex>
@@ -33,14 +34,7 @@ QHash<QString, Qt::HANDLE> g_lost;
 
 bool serverGone(const QSqlDatabase &db)
 {
-    if (!db.isValid() || db.driverName() != u"QPSQL"_s)
-        return false;
-    const QVariant handle = db.driver()->handle();
-    // The driver names the type by libpq's struct (pg_conn*) or its typedef (PGconn*).
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return false;
-    PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    PGconn *conn = libpqConnection(db);
     return conn && PQstatus(conn) == CONNECTION_BAD;
 }
 
@@ -52,6 +46,18 @@ QHash<QString, QHash<QString, std::shared_ptr<QSqlQuery>>> g_kept;
 constexpr qsizetype kMaxKept = 200;
 
 } // namespace
+
+PGconn *libpqConnection(const QSqlDatabase &db)
+{
+    if (!db.isValid() || db.driverName() != u"QPSQL"_s)
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // The driver names the type by libpq's struct (pg_conn*) or its typedef (PGconn*).
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
 
 void forgetConnection(const QString &connectionName)
 {
@@ -150,9 +156,11 @@ void reconnectLostConnections()
         }
         const QString where = describeDatabase(db);
         forgetKeptStatements(name); // prepared on the session that is gone
+        ServerWatch::connectionClosing(name);
         db.close();
         if (!db.open())
             throw ConnectionLostError(databaseErrorText(u"重新连接"_s, where, engineText(db.lastError())));
+        ServerWatch::connectionOpened(db);
         forgetConnection(name);
         try {
             startServerSession(db, db.driver()->property(kReadOnlyProperty).toBool());

@@ -9,7 +9,13 @@
 
 #include <memory>
 
+struct pg_conn;
+typedef struct pg_conn PGconn;
+
 namespace tavimor {
+
+// The libpq connection under a connection to a PostgreSQL server; null for any other.
+PGconn *libpqConnection(const QSqlDatabase &db);
 
 // What every session on a PostgreSQL server starts with, at the first opening and at every
 // reconnection: quiet notices, and nothing written when the opening was for reading only.

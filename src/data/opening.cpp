@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "schema.h"
 #include "schemacheck.h"
+#include "serverwatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,8 +190,28 @@ void checkServerWritable(const QSqlDatabase &db, const QString &where, OpenMode 
                           db.userName(), q.value(0).toString()));
 }
 
+// The address's own connection options, then ours for those it does not give: a server that
+// cannot be reached is given up after 10 seconds; TCP keepalives find a connection whose server or
+// network went away while it was idle (after 30 seconds, probed every 10, given up after 3 probes
+// unanswered); and data the server has not acknowledged for 60 seconds ends the connection.
+QStringList serverConnectOptions(QStringList options)
+{
+    static const QList<std::pair<QString, QString>> ours = {
+        {u"connect_timeout"_s, u"10"_s}, {u"keepalives"_s, u"1"_s},
+        {u"keepalives_idle"_s, u"30"_s}, {u"keepalives_interval"_s, u"10"_s},
+        {u"keepalives_count"_s, u"3"_s}, {u"tcp_user_timeout"_s, u"60000"_s},
+    };
+    const QStringList given = options;
+    for (const auto &[key, value] : ours)
+        if (std::none_of(given.cbegin(), given.cend(),
+                         [&](const QString &o) { return o.startsWith(key + u'='); }))
+            options << key + u'=' + value;
+    return options;
+}
+
 void dropConnection(const QString &connectionName)
 {
+    ServerWatch::connectionClosing(connectionName); // before its socket is closed
     forgetKeptStatements(connectionName); // before the connection their statements belong to
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
@@ -260,13 +281,10 @@ QSqlDatabase openServer(const DatabaseUrl &url, const QString &connectionName, O
     db.setUserName(url.user);
     db.setPassword(url.password);
     db.setDatabaseName(url.dbname);
-    QStringList options = url.options;
-    if (!std::any_of(options.cbegin(), options.cend(),
-                     [](const QString &o) { return o.startsWith(u"connect_timeout="_s); }))
-        options << u"connect_timeout=10"_s;
-    db.setConnectOptions(options.join(u';'));
+    db.setConnectOptions(serverConnectOptions(url.options).join(u';'));
     if (!db.open())
         throw DatabaseError(databaseErrorText(u"连接"_s, where, engineText(db.lastError())));
+    ServerWatch::connectionOpened(db);
     startServerSession(db, mode == OpenMode::Check || mode == OpenMode::Inspect);
     checkContents(db, where, mode);
     if (mode == OpenMode::Use || mode == OpenMode::Replace)

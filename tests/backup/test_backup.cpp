@@ -3,8 +3,10 @@
 #include "backup.h"
 #include "backupjob.h"
 #include "databaseurl.h"
+#include "environment.h"
 #include "numbers.h"
 #include "opening.h"
+#include "owncluster.h"
 #include "sqldialect.h"
 #include "statements.h"
 #include "pagestream.h"
@@ -17,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -26,8 +29,12 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -289,6 +296,84 @@ qint64 bytesUnder(const QString &dir)
     return total;
 }
 
+// A tmpfs of `bytes` mounted over a folder while the object lives: a disk that fills up. Mounting
+// needs root.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem(const QString &folder, qint64 bytes) : m_folder(QFile::encodeName(folder))
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        m_errno =
+            ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0
+                ? 0
+                : errno;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_errno == 0)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    int mountError() const { return m_errno; } // 0: mounted
+
+private:
+    QByteArray m_folder;
+    int m_errno = 0;
+};
+
+// The largest file this process may write, while the object lives; a write past it fails with
+// EFBIG instead of the signal that would end the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_was);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_was;
+        limit.rlim_cur = rlim_t(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_was);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_was{};
+    void (*m_signal)(int) = nullptr;
+};
+
+// Random text that no compressor makes much smaller, `bytes` of it spread over the first students.
+void addIncompressibleText(const QString &url, int students, qint64 bytes)
+{
+    withDatabase(url, [&](const QSqlDatabase &db) {
+        Transaction tx(db);
+        QRandomGenerator random(7);
+        for (int id = 1; id <= students; ++id) {
+            QByteArray noise(int(bytes / students * 3 / 4), Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+            execute(db, u"UPDATE \"客户资料表\" SET \"客户服务记录\" = ? WHERE tv_id = ?"_s,
+                    {QString::fromLatin1(noise.toBase64()), id});
+        }
+        tx.commit();
+    });
+}
+
+// What backups and restores left in a folder under their own names: temporary volumes, copies
+// and folders.
+QStringList leftovers(const QString &dir)
+{
+    return QDir(dir).entryList({u"tavimor-*"_s, u"*.tmp-*"_s, u"还原前-*"_s},
+                               QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -329,6 +414,10 @@ private slots:
     void temporaryCopiesArePrivateAndLeftOnesRemoved();
     void declaredSizesAreCheckedBeforeWriting();
     void copyCommitsOnlyAWholeRead();
+    void frozenServerEndsTheWork_data();
+    void frozenServerEndsTheWork();
+    void fullDiskSaysSo_data();
+    void fullDiskSaysSo();
     void jobRunsOffTheCallingThread();
     void commandLine_data();
     void commandLine();
@@ -1445,17 +1534,15 @@ void TestBackup::declaredSizesAreCheckedBeforeWriting()
             },
             sums.database);
     }
-    const QByteArray tmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     qint64 most = 0;
-    const RestoreResult r =
-        restoreDatabase(target.url(), forged, {lie == u"pages"_s ? full : QString()},
-                        [&](const QString &, int, bool &) { most = std::max(most, bytesUnder(tmp.path())); });
-    most = std::max(most, bytesUnder(tmp.path()));
-    if (tmpdir.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", tmpdir);
+    RestoreResult r;
+    {
+        const test::EnvironmentSetting tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+        r = restoreDatabase(
+            target.url(), forged, {lie == u"pages"_s ? full : QString()},
+            [&](const QString &, int, bool &) { most = std::max(most, bytesUnder(tmp.path())); });
+        most = std::max(most, bytesUnder(tmp.path()));
+    }
     QVERIFY(!r.ok && !r.replaced);
     QVERIFY2(r.error.contains(said) && r.error.contains(u"数据库没有改动"_s), qPrintable(r.error));
     QVERIFY2(most < 8 << 20, qPrintable(QString::number(most)));
@@ -1470,14 +1557,7 @@ void TestBackup::temporaryCopiesArePrivateAndLeftOnesRemoved()
     TestDatabase db;
     fill(db.url(), 300, 1);
     QTemporaryDir tmp, dir;
-    const QByteArray tmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    const auto restoreTmpdir = qScopeGuard([&] {
-        if (tmpdir.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmpdir);
-    });
+    const test::EnvironmentSetting tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
 
     // Left by processes that are gone: folders in $TMPDIR, a volume beside the archive.
     const QString left = tmp.filePath(u"tavimor-backup-999999-AbC123"_s);
@@ -1557,6 +1637,182 @@ void TestBackup::temporaryCopiesArePrivateAndLeftOnesRemoved()
     QCOMPARE(
         QDir(tmp.path()).entryList({u"tavimor-*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
+}
+
+// ------------------------------------------------------------------------- a server that hangs
+
+void TestBackup::frozenServerEndsTheWork_data()
+{
+    QTest::addColumn<QString>("work");
+    // The server's processes are stopped at the first progress inside (after, before).
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("before");
+    QTest::newRow("backup of a server, taking the snapshot") << u"backup"_s << 0 << 45;
+    QTest::newRow("copy from a server to sqlite") << u"copy"_s << 0 << 99;
+    QTest::newRow("restore into a server, writing the rows") << u"restore"_s << 75 << 99;
+}
+
+// A server whose processes stop while its connections stay open answers nothing and closes
+// nothing; the work ends after TAVIMOR_SERVER_SILENCE seconds with a message naming the server.
+void TestBackup::frozenServerEndsTheWork()
+{
+    QFETCH(QString, work);
+    QFETCH(int, after);
+    QFETCH(int, before);
+    test::OwnCluster cluster;
+    if (!cluster.ok())
+        QSKIP("no PostgreSQL server binaries to start a cluster of the test's own");
+    std::unique_ptr<TestDatabase> server;
+    {
+        const test::ServerForTestDatabases own(cluster.url());
+        server = std::make_unique<TestDatabase>(DbEngine::PostgreSQL);
+    }
+    TestDatabase file{DbEngine::SQLite,
+                      work == u"copy"_s ? TestDatabase::Content::Nothing : TestDatabase::Content::Seeded};
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(u"nightly.bck"_s);
+    if (work == u"restore"_s) {
+        fill(file.url(), 6000, 1);
+        QVERIFY(backupDatabase(file.url(), archive, settings(Level::Fastest)).ok);
+        fill(server->url(), 20, 2);
+    } else {
+        fill(server->url(), 6000, 1);
+    }
+    const QStringList serverBefore = dump(server->url());
+
+    constexpr int kSilence = 3;
+    const test::EnvironmentSetting silence("TAVIMOR_SERVER_SILENCE", QByteArray::number(kSilence));
+    const auto thaw = qScopeGuard([&] { cluster.thaw(); });
+    QElapsedTimer sinceFrozen;
+    const ProgressFn freeze = [&](const QString &, int percent, bool &) {
+        if (!sinceFrozen.isValid() && percent > after && percent < before && cluster.freeze())
+            sinceFrozen.start();
+    };
+    QString error;
+    if (work == u"backup"_s) {
+        const BackupResult r = backupDatabase(server->url(), archive, settings(Level::Fastest), freeze);
+        QVERIFY(!r.ok && !r.stopped);
+        error = r.error;
+    } else if (work == u"copy"_s) {
+        try {
+            copyDatabase(server->url(), file.url(), freeze);
+            QFAIL("copied");
+        } catch (const DatabaseError &e) {
+            error = e.message();
+        }
+    } else {
+        const RestoreResult r = restoreDatabase(server->url(), archive, {}, freeze);
+        QVERIFY(!r.ok && !r.replaced);
+        error = r.error;
+        // The data it was about to replace stays saved, as after any restore that got so far.
+        QVERIFY(QFileInfo::exists(r.safetyArchive));
+        QVERIFY(QFile::remove(r.safetyArchive));
+    }
+    const qint64 waited = sinceFrozen.isValid() ? sinceFrozen.elapsed() : -1;
+    cluster.thaw();
+    qDebug("%s: ended %lld ms after the server froze", qPrintable(work), waited);
+    QVERIFY2(waited >= 0, "the server was never frozen");
+    QVERIFY2(waited >= (kSilence - 1) * 1000 && waited < (kSilence + 20) * 1000,
+             qPrintable(QString::number(waited)));
+    const QString sentence = u"数据库服务器 %1 在 %2 秒内没有回应（服务器可能停住了、太忙，或者网络不通）。"_s
+                                 .arg(DatabaseUrl::parse(server->url()).display())
+                                 .arg(kSilence);
+    QVERIFY2(error.contains(sentence), qPrintable(error));
+    QVERIFY2(!error.contains(QString::fromLatin1(test::OwnCluster::kPassword)), qPrintable(error));
+
+    // Nothing changed, nothing left: no archive, no copy, the server's data as it was.
+    QCOMPARE(dump(server->url()), serverBefore);
+    if (work == u"copy"_s)
+        QVERIFY(!QFileInfo::exists(file.url()));
+    else
+        QCOMPARE(filesIn(dir.path()), work == u"restore"_s ? QStringList{u"nightly.bck"_s} : QStringList());
+}
+
+// ------------------------------------------------------------------------- a full disk
+
+void TestBackup::fullDiskSaysSo_data()
+{
+    QTest::addColumn<int>("engine");
+    // What lies on the small file system: the archive a backup writes, $TMPDIR (a backup's
+    // snapshot in a file), or the archive a restore reads (the data it replaces is saved beside
+    // it). "limit": the archive in a folder of its own, past the largest file the process may write.
+    QTest::addColumn<QString>("onIt");
+    QTest::addColumn<QString>("reason");
+    const QString full = u"磁盘已满"_s;
+    for (DbEngine e : TestDatabase::engines()) {
+        const QString name = TestDatabase::engineName(e);
+        QTest::newRow(qPrintable(name + u": the archive"_s)) << int(e) << u"archive"_s << full;
+        QTest::newRow(qPrintable(name + u": the snapshot in $TMPDIR"_s)) << int(e) << u"tmpdir"_s << full;
+        QTest::newRow(qPrintable(name + u": the restore's safety copy"_s)) << int(e) << u"safety"_s << full;
+    }
+    // A server's backup meets the limit with its snapshot already, in the engine's own words.
+    QTest::newRow("sqlite: the archive past the file size limit")
+        << int(DbEngine::SQLite) << u"limit"_s << u"文件超出了允许的大小"_s;
+}
+
+// A disk that fills up under a backup or a restore is named as the reason, and nothing that looks
+// like an archive stays.
+void TestBackup::fullDiskSaysSo()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, onIt);
+    QFETCH(QString, reason);
+    constexpr qint64 kDiskBytes = 512 * 1024;
+    QTemporaryDir disk, dir, tmp;
+    std::optional<SmallFileSystem> small;
+    if (onIt != u"limit"_s) {
+        if (::geteuid() != 0)
+            QSKIP("mounting the small file system (tmpfs) needs root; CI runs as root");
+        small.emplace(disk.path(), kDiskBytes);
+        if (small->mountError() == EPERM)
+            QSKIP("this machine does not let root mount a tmpfs (no CAP_SYS_ADMIN)");
+        QVERIFY2(small->mountError() == 0, std::strerror(small->mountError()));
+    }
+
+    // Three times the disk's size, that no compression brings within it.
+    TestDatabase db{DbEngine(engine)};
+    fill(db.url(), 30, 1);
+    addIncompressibleText(db.url(), 30, 3 * kDiskBytes);
+    const bool tmpdirOnIt = onIt == u"tmpdir"_s;
+    const test::EnvironmentSetting tmpdir("TMPDIR", QFile::encodeName(tmpdirOnIt ? disk.path() : tmp.path()));
+    QString error;
+    if (onIt == u"safety"_s) {
+        // A small archive restored over the large database: the large one must be saved first.
+        TestDatabase few;
+        fill(few.url(), 20, 2);
+        const QString archive = disk.filePath(u"small.bck"_s);
+        const BackupResult b = backupDatabase(few.url(), archive, settings(Level::Default));
+        QVERIFY2(b.ok, qPrintable(b.error));
+        const QByteArray before = db.checksum();
+        const RestoreResult r = restoreDatabase(db.url(), archive);
+        QVERIFY(!r.ok && !r.replaced && r.safetyArchive.isEmpty());
+        QCOMPARE(db.checksum(), before);
+        QVERIFY2(r.error.contains(u"数据库没有改动"_s), qPrintable(r.error));
+        QCOMPARE(filesIn(disk.path()), QStringList{u"small.bck"_s});
+        error = r.error;
+    } else {
+        const QString archive = tmpdirOnIt ? dir.filePath(u"nightly.bck"_s) : disk.filePath(u"nightly.bck"_s);
+        Mode mode = Mode::Full;
+        if (tmpdirOnIt && DbEngine(engine) == DbEngine::SQLite) {
+            // A full backup of a SQLite file writes no copy; an incremental one does.
+            QVERIFY(backupDatabase(db.url(), dir.filePath(u"full.bck"_s), settings(Level::Fastest)).ok);
+            change(db.url(), 2);
+            mode = Mode::Incremental;
+        }
+        std::optional<FileSizeLimit> limit;
+        if (onIt == u"limit"_s)
+            limit.emplace(kDiskBytes);
+        const BackupResult r = backupDatabase(db.url(), archive, settings(Level::Fastest, mode));
+        limit.reset();
+        QVERIFY(!r.ok && !r.stopped);
+        QVERIFY(!QFileInfo::exists(archive));
+        QCOMPARE(filesIn(disk.path()), QStringList());
+        error = r.error;
+    }
+    QVERIFY2(error.contains(reason) && !error.contains(u"Unknown error"_s), qPrintable(error));
+    QCOMPARE(leftovers(disk.path()), QStringList());
+    QCOMPARE(leftovers(tmp.path()), QStringList());
+    QCOMPARE(leftovers(dir.path()), QStringList());
 }
 
 // ------------------------------------------------------------------------- the job

@@ -5,9 +5,11 @@
 #include "schema.h"
 #include "statements.h"
 #include "dm.h"
+#include "environment.h"
 #include "errors.h"
 #include "schemacheck.h"
 #include "scriptedmessages.h"
+#include "serverwatch.h"
 #include "testdb.h"
 
 #include <QProcess>
@@ -16,6 +18,9 @@
 #include <QtConcurrent/QtConcurrent>
 #include <QtTest>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -92,6 +97,10 @@ private slots:
     void addressesWithoutPassword();
     void connectionOptions_data();
     void connectionOptions();
+    void deadConnectionsAreFound_data();
+    void deadConnectionsAreFound();
+    void serverSilenceLimit_data();
+    void serverSilenceLimit();
     void statementErrorsSayWhatAndWhere_data();
     void statementErrorsSayWhatAndWhere();
 };
@@ -374,6 +383,64 @@ void TestOpening::connectionOptions()
                  qPrintable(e.message()));
     }
     closeDatabase(conn);
+}
+
+void TestOpening::deadConnectionsAreFound_data()
+{
+    QTest::addColumn<QString>("options");
+    // What the connection's socket is set to: keepalive probes on, idle seconds before the first,
+    // seconds between them, how many go unanswered, milliseconds sent data may go unacknowledged.
+    QTest::addColumn<QList<int>>("socket");
+    QTest::newRow("ours") << QString() << QList<int>{1, 30, 10, 3, 60000};
+    QTest::newRow("the address's own win")
+        << u"?keepalives_idle=7&keepalives_interval=2&keepalives_count=5&tcp_user_timeout=5000"_s
+        << QList<int>{1, 7, 2, 5, 5000};
+    // libpq sets the limit on unacknowledged data only together with the keepalives.
+    QTest::newRow("keepalives turned off") << u"?keepalives=0"_s << QList<int>{0, -1, -1, -1, 0};
+}
+
+// A connection whose server or network went away unnoticed (no reset ever arrives) is found by TCP
+// keepalive probes and by the limit on unacknowledged data, unless the address says otherwise.
+void TestOpening::deadConnectionsAreFound()
+{
+    QFETCH(QString, options);
+    QFETCH(QList<int>, socket);
+    if (qEnvironmentVariableIsEmpty("TAVIMOR_TEST_PG"))
+        QSKIP("needs TAVIMOR_TEST_PG");
+    TestDatabase db(TestDatabase::Engine::PostgreSQL);
+    const QString conn = u"keepalives"_s;
+    const int fd = serverSocket(openDatabase(db.url() + options, conn));
+    QVERIFY(fd >= 0);
+    const auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        return ::getsockopt(fd, level, name, &value, &length) == 0 ? value : -2;
+    };
+    QList<int> got{option(SOL_SOCKET, SO_KEEPALIVE)};
+    for (int name : {TCP_KEEPIDLE, TCP_KEEPINTVL, TCP_KEEPCNT})
+        got << (got.first() ? option(IPPROTO_TCP, name) : -1); // set only with keepalives on
+    got << option(IPPROTO_TCP, TCP_USER_TIMEOUT);
+    closeDatabase(conn);
+    QCOMPARE(got, socket);
+}
+
+void TestOpening::serverSilenceLimit_data()
+{
+    QTest::addColumn<QByteArray>("setting"); // TAVIMOR_SERVER_SILENCE; null: not set
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("not set") << QByteArray() << 60;
+    QTest::newRow("3") << QByteArray("3") << 3;
+    QTest::newRow("zero") << QByteArray("0") << 60;
+    QTest::newRow("negative") << QByteArray("-5") << 60;
+    QTest::newRow("not a number") << QByteArray("soon") << 60;
+}
+
+void TestOpening::serverSilenceLimit()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(int, seconds);
+    const test::EnvironmentSetting silence("TAVIMOR_SERVER_SILENCE", setting);
+    QCOMPARE(int(tavimor::serverSilenceLimit().count()), seconds);
 }
 
 void TestOpening::statementErrorsSayWhatAndWhere_data()

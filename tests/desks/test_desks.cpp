@@ -17,6 +17,7 @@
 #include "login_form.h"
 #include "startup.h"
 #include "editstu_form.h"
+#include "owncluster.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
 #include "typing.h"
@@ -275,59 +276,6 @@ int count(const TestDatabase &db, const QString &where = QString(), const QVaria
                      values)
         .toInt();
 }
-
-// A PostgreSQL cluster of the test's own, which it may stop and start: the server of the tests may
-// not go away under the other test programs. It asks for a password.
-class OwnCluster
-{
-public:
-    static constexpr const char *kPassword = "desk-pw";
-
-    OwnCluster()
-    {
-        m_ok = run(u"start"_s, &m_url);
-    }
-    ~OwnCluster() { run(u"stop"_s); }
-    bool ok() const { return m_ok; }
-    QString url() const { return m_url; }
-    bool halt() { return run(u"halt"_s); }
-    bool resume() { return run(u"resume"_s); }
-
-private:
-    bool run(const QString &command, QString *output = nullptr)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"PG_TEST_PASSWORD"_s, QString::fromLatin1(kPassword));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TAVIMOR_SOURCE_DIR "/tools/pg-test-cluster"), {command, m_dir.path()});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-            qWarning("pg-test-cluster %s: %s", qPrintable(command), p.readAllStandardError().constData());
-            return false;
-        }
-        if (output)
-            *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        return true;
-    }
-
-    QTemporaryDir m_dir;
-    QString m_url;
-    bool m_ok = false;
-};
-
-// Makes TestDatabase create its databases on another server while it lives.
-class ServerForTestDatabases
-{
-public:
-    explicit ServerForTestDatabases(const QString &url) : m_saved(qgetenv("TAVIMOR_TEST_PG"))
-    {
-        qputenv("TAVIMOR_TEST_PG", url.toUtf8());
-    }
-    ~ServerForTestDatabases() { qputenv("TAVIMOR_TEST_PG", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
 
 } // namespace
 
