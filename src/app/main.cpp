@@ -1,3 +1,4 @@
+#include "qtchinese.h"
 #include "databaseurl.h"
 #include "errors.h"
 #include "look.h"
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    tavimor::installQtChinese(app);
     app.setQuitOnLastWindowClosed(false); // the shell ends the run itself
     QGuiApplication::setDesktopFileName(QStringLiteral(TAVIMOR_APP_ID)); // its .desktop entry and icon
     tavimor::applyLook(app);

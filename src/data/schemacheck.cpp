@@ -55,16 +55,17 @@ const SchemaStep kSteps[] = {
          execute(db, u"CREATE TABLE "_s + schemaTable() + u" (version INTEGER NOT NULL)"_s);
          execute(db, u"INSERT INTO "_s + schemaTable() + u" (version) VALUES (0)"_s);
      }},
-    // Receipt numbers start at 1; fees already in the register when money arrives count as
-    // settled: only those set from this day on are charged.
+    // Fees already in the register when money arrives count as settled: only those set from this
+    // day on are charged. A database without students (a new one, the target of a copy) has none
+    // to settle and keeps no such day, so that every row of our own tables comes from a save or a
+    // copy and never collides with one.
     {4,
      [](const QSqlDatabase &db) {
          const QString counters = QString::fromLatin1(kCountersTable);
          createOwnTable(db, ownTable(counters));
-         execute(db, u"INSERT INTO "_s + counters + u" (name, value) SELECT 'receipt', 0 WHERE NOT EXISTS "
-                     "(SELECT 1 FROM "_s + counters + u" WHERE name = 'receipt')"_s);
-         execute(db, u"INSERT INTO "_s + counters + u" (name, value) SELECT 'money_since', ? WHERE NOT EXISTS "
-                     "(SELECT 1 FROM "_s + counters + u" WHERE name = 'money_since')"_s,
+         execute(db, u"INSERT INTO "_s + counters + u" (name, value) SELECT 'money_since', ? WHERE EXISTS "
+                     "(SELECT 1 FROM \"客户资料表\") AND NOT EXISTS (SELECT 1 FROM "_s + counters +
+                         u" WHERE name = 'money_since')"_s,
                  {QDate::currentDate().toJulianDay()});
      }},
 };

@@ -83,11 +83,12 @@ Terms termsIn(const TermsByRecord &all, qint64 recordId, const QDate &day, qint6
     return found;
 }
 
-// The day from which fees set in the register are charged.
+// The day from which fees set in the register are charged: the upgrade's day for a database that
+// had students before it knew about money; none (every fee counts) for one made since.
 QDate moneySince(const QSqlDatabase &db)
 {
     QSqlQuery q = execute(db, u"SELECT value FROM tv_counters WHERE name = 'money_since'"_s);
-    return q.next() ? QDate::fromJulianDay(q.value(0).toLongLong()) : QDate::currentDate();
+    return q.next() ? QDate::fromJulianDay(q.value(0).toLongLong()) : QDate();
 }
 
 struct Person {
@@ -203,7 +204,7 @@ QList<Entry> feeEntries(const QSqlDatabase &db, qint64 studentId)
                 {studentId});
     while (r.next()) {
         const QDate day = dayOf(r.text(0));
-        if (!day.isValid() || day < since)
+        if (!day.isValid() || (since.isValid() && day < since))
             continue;
         const qint64 was = fenOfDecimalText(r.text(1)).value_or(0), now = fenOfDecimalText(r.text(2)).value_or(0);
         if (was == now)
@@ -359,9 +360,13 @@ qint64 addEntry(const QSqlDatabase &db, const QString &user, const NewEntry &ent
     const TableDef &table = ownTable(QString::fromLatin1(kLedgerTable)).table;
     Transaction tx(db);
     const Person p = payout ? teacher(db, entry.number) : student(db, entry.number);
-    const qint64 receipt = receipted ? advanceCounter(db, {QString::fromLatin1(kCountersTable), u"name"_s, u"value"_s,
-                                                           u"receipt"_s, u"收据号计数器"_s, u"新的收据号"_s})
-                                     : 0;
+    qint64 receipt = 0;
+    if (receipted) {
+        // The counter row is made by the first receipt (a copy brings the source's along).
+        execute(db, u"INSERT INTO tv_counters (name, value) VALUES ('receipt', 0) ON CONFLICT (name) DO NOTHING"_s);
+        receipt = advanceCounter(db, {QString::fromLatin1(kCountersTable), u"name"_s, u"value"_s, u"receipt"_s,
+                                      u"收据号计数器"_s, u"新的收据号"_s});
+    }
     const QVector<QVariant> row{date,
                                 kindText(entry.kind),
                                 payout ? QVariant() : QVariant(p.id),

@@ -293,7 +293,7 @@ void TestMoney::refusedEntriesWriteNothing()
         }
     }
     QCOMPARE(o.db.scalar(u"SELECT COUNT(*) FROM tv_ledger"_s).toInt(), 0);
-    QCOMPARE(o.db.scalar(u"SELECT value FROM tv_counters WHERE name = 'receipt'"_s).toInt(), 0);
+    QCOMPARE(o.db.scalar(u"SELECT COALESCE(MAX(value), 0) FROM tv_counters WHERE name = 'receipt'"_s).toInt(), 0);
     QCOMPARE(o.db.scalar(u"SELECT COUNT(*) FROM tv_history WHERE table_name = 'tv_ledger'"_s).toInt(), 0);
 }
 

@@ -4,11 +4,18 @@
 #include "fieldlook.h"
 #include "fixture.h"
 #include "look.h"
+#include "qtchinese.h"
 #include "qtmessages.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTranslator>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -66,6 +73,7 @@ class TestMessages : public QObject
 {
     Q_OBJECT
 private slots:
+    void qtOwnTextsInChinese();
     void boxes_data();
     void boxes();
     void answersOfShownBox_data();
@@ -456,6 +464,47 @@ void TestMessages::digitsOnlyPasteAndDrop()
     QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(memo.toPlainText(), u"12"_s);
     QVERIFY(!memo.acceptDrops());
+}
+
+// Qt's own dialogs and menus read in Chinese once its translations are installed; the texts the
+// program names itself (the boxes' buttons, the backup dialog's filter) stay exactly as they are.
+void TestMessages::qtOwnTextsInChinese()
+{
+    QVERIFY2(installQtChinese(*qApp), "Qt's Chinese translations (qt6-translations-l10n) are missing");
+    const auto removeTranslations = qScopeGuard([] {
+        for (QTranslator *t : qApp->findChildren<QTranslator *>())
+            QCoreApplication::removeTranslator(t);
+    });
+
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList entries;
+    for (const QAction *a : menu->actions())
+        entries << a->text();
+    const QString menuText = entries.join(u' ');
+    for (const QString &word : {u"复制"_s, u"粘贴"_s, u"剪切"_s, u"全选"_s})
+        QVERIFY2(menuText.contains(word), qPrintable(menuText));
+    QVERIFY2(menuText.contains(u"撤销"_s) || menuText.contains(u"撤消"_s), qPrintable(menuText));
+
+    QFileDialog dialog(nullptr, u"备份到"_s, QDir::tempPath(), u"Backup archives (*.bck)"_s);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList texts;
+    for (const QAbstractButton *b : dialog.findChildren<QAbstractButton *>())
+        texts << b->text();
+    for (const QLabel *l : dialog.findChildren<QLabel *>())
+        texts << l->text();
+    const QString dialogText = texts.join(u' ');
+    for (const QString &word : {u"保存"_s, u"取消"_s, u"文件名"_s})
+        QVERIFY2(dialogText.contains(word), qPrintable(dialogText));
+    QCOMPARE(dialog.nameFilters(), QStringList{u"Backup archives (*.bck)"_s});
+
+    InspectedMessages messages;
+    messages.question(u"确定吗？"_s);
+    messages.information(u"好了。"_s);
+    QCOMPARE(messages.boxes.size(), 2);
+    QCOMPARE(messages.boxes.at(0).buttons, (QStringList{u"&Yes"_s, u"&No"_s}));
+    QCOMPARE(messages.boxes.at(1).buttons, QStringList{u"OK"_s});
 }
 
 int runMessagesTests(int argc, char **argv)

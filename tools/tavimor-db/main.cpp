@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "databaseurl.h"
 #include "errors.h"
+#include "qtchinese.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -65,6 +66,7 @@ static QString generalUsage()
 int main(int argc, char *argv[])
 {
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+    installQtChinese(*app);
     QCoreApplication::setApplicationName(u"tavimor-db"_s);
     QStringList args = QCoreApplication::arguments().mid(1);
     hidePasswordsInArguments(argc, argv); // read: the process list no longer shows them
