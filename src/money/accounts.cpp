@@ -446,17 +446,74 @@ QList<Entry> teacherLedger(const QSqlDatabase &db, const QString &number, const 
 
 QList<Balance> studentBalances(const QSqlDatabase &db, const QDate &asOf)
 {
-    QList<Balance> out;
-    QList<std::pair<QString, QString>> students;
+    // One pass over each table instead of one ledger per family: the same rules as the ledgers
+    // (the test compares them), summed by account.
+    const SqlDialect d = SqlDialect::of(db);
+    const QVariant until = d.toStorage(ColumnKind::Date, asOf);
+    struct Account {
+        qint64 id;
+        Balance balance;
+        qint64 defaultPrice;
+    };
+    QList<Account> accounts;
+    QHash<QString, qsizetype> byNumber;
+    QHash<qint64, qsizetype> byId;
     {
-        RowReader r(db, u"SELECT \"编号\", \"学生姓名\" FROM \"客户资料表\" WHERE \"编号\" IS NOT NULL ORDER BY tv_id"_s);
-        while (r.next())
-            students << std::pair{r.text(0), r.text(1)};
+        RowReader r(db, u"SELECT tv_id, \"编号\", \"学生姓名\", \"价格要求\" FROM \"客户资料表\" WHERE \"编号\" IS NOT NULL "
+                        "ORDER BY tv_id"_s);
+        while (r.next()) {
+            byNumber.insert(r.text(1), accounts.size());
+            byId.insert(r.integer(0), accounts.size());
+            accounts << Account{r.integer(0), {r.text(1), r.text(2), 0}, priceOfRequirement(r.text(3))};
+        }
     }
-    for (const auto &[number, name] : std::as_const(students)) {
-        const QList<Entry> ledger = studentLedger(db, number, {}, asOf);
-        out << Balance{number, name, ledger.isEmpty() ? 0 : ledger.last().balance};
+    // Held lessons at the price in force on their day, where the agency collects.
+    const TermsByRecord terms = readTerms(db);
+    {
+        RowReader r(db, u"SELECT record_id, lesson_date, lesson_minutes, student_number FROM tv_lessons "
+                        "WHERE state = '上课' AND lesson_date <= ?"_s,
+                    {until});
+        while (r.next()) {
+            const auto it = byNumber.constFind(QString::fromUtf8(r.utf8(3)));
+            if (it == byNumber.cend())
+                continue;
+            Account &a = accounts[*it];
+            const Terms t = termsIn(terms, r.integer(0), dayOf(r.text(1)), a.defaultPrice);
+            if (t.agencyCollects)
+                a.balance.balance -= lessonAmount(t.priceFen, r.integer(2));
+        }
     }
+    // Entries typed in, voided ones left out.
+    {
+        RowReader r(db, u"SELECT student_id, kind, amount_fen FROM tv_ledger WHERE student_id IS NOT NULL AND "
+                        "entry_date <= ? AND (voided IS NULL OR voided = ?)"_s,
+                    {until, d.toStorage(ColumnKind::YesNo, false)});
+        while (r.next()) {
+            const auto it = byId.constFind(r.integer(0));
+            if (it == byId.cend())
+                continue;
+            const qint64 amount = r.integer(2);
+            accounts[*it].balance.balance += kindOf(r.text(1)) == EntryKind::Payment ? amount : -amount;
+        }
+    }
+    // The information fee: each change of 费用 since money was kept.
+    const QDate since = moneySince(db);
+    {
+        RowReader r(db, u"SELECT record_id, changed_at, old_value, new_value FROM tv_history WHERE "
+                        "table_name = '客户资料表' AND field = '费用'"_s);
+        while (r.next()) {
+            const auto it = byId.constFind(r.integer(0));
+            const QDate day = dayOf(r.text(1));
+            if (it == byId.cend() || !day.isValid() || (since.isValid() && day < since) || day > asOf)
+                continue;
+            accounts[*it].balance.balance +=
+                fenOfDecimalText(r.text(2)).value_or(0) - fenOfDecimalText(r.text(3)).value_or(0);
+        }
+    }
+    QList<Balance> out;
+    out.reserve(accounts.size());
+    for (const Account &a : std::as_const(accounts))
+        out << a.balance;
     return out;
 }
 
