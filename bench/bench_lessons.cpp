@@ -14,8 +14,9 @@
 //                  without; goal 1.3. The saves change the teacher's phone of that record (never
 //                  what its lessons hang on) and put the old value back at the end; the change
 //                  history keeps them.
-// The median of N runs counts (3 by default; the teacher's week and the saves repeat within a run
-// to be long enough to time). Then a summary line per measure and the measures' lines.
+// The median of N runs counts (3 by default; within a run the teacher's week is asked 20 times and
+// each kind of save is made --saves times, 200 by default: a save's own time varies with the disk). Then a
+// summary line per measure and the measures' lines.
 #include "benchkit.h"
 #include "errors.h"
 #include "lessons.h"
@@ -169,7 +170,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const int savesPerRun =
-        option(args, u"--saves"_s).isEmpty() ? 30 : std::max(1, option(args, u"--saves"_s).toInt());
+        option(args, u"--saves"_s).isEmpty() ? 200 : std::max(1, option(args, u"--saves"_s).toInt());
     const QDate monday = weekStart(today);
     out() << Qt::fixed << qSetRealNumberPrecision(2);
     sqlite3 *plain = nullptr;
