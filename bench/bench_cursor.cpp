@@ -17,16 +17,15 @@
 #include "tablecursor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTextStream>
 
 #include <algorithm>
-#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
 using tavimor::bench::median;
+using tavimor::bench::ms;
 using tavimor::bench::residentMb;
 using tavimor::bench::runSqlite3;
 
@@ -45,14 +44,6 @@ QTextStream &out()
 {
     static QTextStream s(stdout);
     return s;
-}
-
-double ms(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 
 namespace tavimor::bench
 {
@@ -26,6 +27,15 @@ inline double median(QList<double> v)
     std::sort(v.begin(), v.end());
     const qsizetype n = v.size();
     return n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
+}
+
+// Milliseconds f takes.
+inline double ms(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 // Resident memory of this process in MiB (0 where /proc is missing).

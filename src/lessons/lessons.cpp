@@ -5,7 +5,6 @@
 #include "rowreader.h"
 #include "sqldialect.h"
 #include "statements.h"
-#include "textcache.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -13,6 +12,9 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -152,14 +154,20 @@ struct Planning {
     QString why; // empty when it plans
 };
 
+// Lesson times read once per text, kept by the text's UTF-8 bytes. Texts of several slots share
+// their beginnings and ends and differ in between, so the whole text is hashed.
+struct WholeTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 class Planner
 {
 public:
     Planning planOf(const LoadedRecord &rec, const QList<std::pair<QDate, QString>> &changes)
     {
         Planning p;
-        const QByteArray times = rec.times.toUtf8();
-        const SlotReading &reading = cached(m_readings, times, readSlots);
+        const SlotReading &reading = readingOf(rec.times);
         if (rec.times.trimmed().isEmpty())
             p.why = u"没有授课时间"_s;
         else if (!reading.unread.isEmpty())
@@ -177,7 +185,7 @@ public:
         for (const auto &[day, before] : changes) {
             if (!day.isValid())
                 continue;
-            p.plan.segments << PlanSegment{from, cached(m_readings, before.toUtf8(), readSlots).weekSlots};
+            p.plan.segments << PlanSegment{from, readingOf(before).weekSlots};
             from = std::max(from, day);
         }
         p.plan.segments << PlanSegment{from, reading.weekSlots};
@@ -185,7 +193,17 @@ public:
     }
 
 private:
-    TextCache<SlotReading> m_readings;
+    const SlotReading &readingOf(const QString &times)
+    {
+        const QByteArray bytes = times.toUtf8();
+        const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+        auto it = m_readings.find(text);
+        if (it == m_readings.end())
+            it = m_readings.emplace(std::string(text), readSlots(times)).first;
+        return it->second;
+    }
+
+    std::unordered_map<std::string, SlotReading, WholeTextHash, std::equal_to<>> m_readings;
 };
 
 Lesson lessonFromRow(const RowReader &r, int c)
@@ -704,17 +722,20 @@ QList<Clash> allClashes(const QSqlDatabase &db)
             byStudent[rec.names.studentNumber] << spans.size();
         spans << *span;
     }
-    // Each pair once, though it may share both the teacher and the student.
-    QSet<std::pair<qsizetype, qsizetype>> seen;
+    // Each pair once, though it may share both the teacher and the student: a pair of one
+    // student's records that share the teacher too was met among the teacher's.
     QList<Clash> out;
-    for (const auto *groups : {&byTeacher, &byStudent})
-        for (const QList<qsizetype> &group : *groups)
-            for (qsizetype i = 0; i < group.size(); ++i)
-                for (qsizetype j = i + 1; j < group.size(); ++j)
-                    if (!seen.contains({group[i], group[j]})) {
-                        seen.insert({group[i], group[j]});
-                        clashesOf(spans.at(group[i]), spans.at(group[j]), out);
-                    }
+    for (const QList<qsizetype> &group : std::as_const(byTeacher))
+        for (qsizetype i = 0; i < group.size(); ++i)
+            for (qsizetype j = i + 1; j < group.size(); ++j)
+                clashesOf(spans.at(group[i]), spans.at(group[j]), out);
+    for (const QList<qsizetype> &group : std::as_const(byStudent))
+        for (qsizetype i = 0; i < group.size(); ++i)
+            for (qsizetype j = i + 1; j < group.size(); ++j) {
+                const QString &teacher = spans.at(group[i]).record->names.teacherNumber;
+                if (teacher.isEmpty() || teacher != spans.at(group[j]).record->names.teacherNumber)
+                    clashesOf(spans.at(group[i]), spans.at(group[j]), out);
+            }
     std::sort(out.begin(), out.end(), [](const Clash &x, const Clash &y) {
         return std::tuple(x.weekday, x.begin, x.a.recordId, x.b.recordId) <
                std::tuple(y.weekday, y.begin, y.a.recordId, y.b.recordId);

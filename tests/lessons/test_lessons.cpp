@@ -372,11 +372,13 @@ void TestLessons::clashes()
     Agency a{TestDatabase::Engine(engine)};
     const qint64 base = a.addRecord(u"1"_s, u"7"_s, u"数学"_s, kMonday, u"2026-12-07"_s, u"4"_s);
     // Same teacher an hour into the lesson; same student right after it (touching, no clash);
-    // same teacher, same time, but only after the first plan has ended; another teacher entirely.
+    // same teacher, same time, but only after the first plan has ended; another teacher entirely,
+    // with two subjects at once for the same student (one clash, though both people are the same).
     const qint64 overlap = a.addRecord(u"2"_s, u"7"_s, u"英语"_s, u"星期一下午5：00至晚上7：00"_s, u"2026-12-01"_s, u"4"_s);
     a.addRecord(u"1"_s, u"8"_s, u"物理"_s, u"星期一下午6：00至晚上8：00"_s, u"2026-12-01"_s, u"4"_s);
     a.addRecord(u"3"_s, u"7"_s, u"化学"_s, kMonday, u"2027-02-01"_s, u"4"_s);
-    a.addRecord(u"4"_s, u"9"_s, u"化学"_s, kMonday, u"2026-12-07"_s, u"4"_s);
+    const qint64 other = a.addRecord(u"4"_s, u"9"_s, u"化学"_s, kMonday, u"2026-12-07"_s, u"4"_s);
+    const qint64 twice = a.addRecord(u"4"_s, u"9"_s, u"物理"_s, kMonday, u"2026-12-07"_s, u"4"_s);
     const qint64 sameStudent = a.addRecord(u"1"_s, u"10"_s, u"语文"_s, u"星期一下午3：00至下午4：30"_s, u"2026-12-07"_s, u"1"_s);
 
     const QList<Clash> all = allClashes(a.c());
@@ -387,6 +389,7 @@ void TestLessons::clashes()
                    .arg(c.b.recordId)
                    .arg(c.sameTeacher ? u"老师"_s : QString(), c.sameStudent ? u"学生"_s : QString());
     QCOMPARE(got, (QStringList{u"星期一 16:00-16:30 %1/%2 学生"_s.arg(base).arg(sameStudent),
+                               u"星期一 16:00-18:00 %1/%2 老师学生"_s.arg(other).arg(twice),
                                u"星期一 17:00-18:00 %1/%2 老师"_s.arg(base).arg(overlap)}));
 
     // The editor's check of a record before it is saved names the others, and asks.
