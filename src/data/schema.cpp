@@ -161,7 +161,10 @@ QList<OwnTable> buildOwnTables()
     own << OwnTable{3,
                     lessons,
                     {{u"tv_lessons_planned"_s, {u"record_id"_s, u"planned_date"_s, u"planned_start"_s}, true},
-                     {u"tv_lessons_day"_s, {u"lesson_date"_s}}},
+                     {u"tv_lessons_day"_s, {u"lesson_date"_s}},
+                     // A person's week and account read their lessons by the numbers kept with them.
+                     {u"tv_lessons_teacher"_s, {u"teacher_number"_s}},
+                     {u"tv_lessons_student"_s, {u"student_number"_s}}},
                     {u"reason"_s, u"student_number"_s, u"student_name"_s, u"teacher_number"_s, u"teacher_name"_s}};
 
     // Money (version 4): the terms of a teaching record from a day on, the entries of the families'
