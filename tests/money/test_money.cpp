@@ -96,6 +96,8 @@ private slots:
 
     void ledgers_data();
     void ledgers();
+    void feesBeforeMoneyAreSettled_data() { engineRows(); }
+    void feesBeforeMoneyAreSettled();
     void refusedEntriesWriteNothing_data() { engineRows(); }
     void refusedEntriesWriteNothing();
     void receiptsFromTwoDesks_data() { engineRows(); }
@@ -265,6 +267,42 @@ void TestMoney::ledgers()
     const QList<Balance> balances = studentBalances(o.c(), QDate::currentDate());
     QCOMPARE(balances.size(), 1);
     QCOMPARE(amountText(balances.first().balance), family.isEmpty() ? u"0.00"_s : family.last().split(u' ').at(3));
+}
+
+void TestMoney::feesBeforeMoneyAreSettled()
+{
+    QFETCH(int, engine);
+    // A database of the version before money, whose register set a fee last month (as its
+    // history says), is upgraded today: that fee is settled; a change after it is charged.
+    TestDatabase db{TestDatabase::Engine(engine)};
+    db.insert(u"客户资料表"_s, {QVariantMap{{u"编号"_s, u"1"_s}, {u"学生姓名"_s, u"张三"_s}, {u"费用"_s, 300}}});
+    const qint64 student = db.scalar(u"SELECT tv_id FROM \"客户资料表\""_s).toLongLong();
+    db.insert(u"tv_history"_s, {QVariantMap{{u"changed_at"_s, QString(QDate::currentDate().addMonths(-1).toString(Qt::ISODate) + u" 10:00:00"_s)},
+                                            {u"user_name"_s, u"office"_s},
+                                            {u"table_name"_s, u"客户资料表"_s},
+                                            {u"record_id"_s, student},
+                                            {u"record_number"_s, u"1"_s},
+                                            {u"change_kind"_s, u"update"_s},
+                                            {u"field"_s, u"费用"_s},
+                                            {u"new_value"_s, u"300.00"_s}}});
+    for (const char *table : {"tv_terms", "tv_ledger", "tv_counters"})
+        db.exec(u"DROP TABLE "_s + QString::fromLatin1(table));
+    db.exec(u"UPDATE tv_schema SET version = 3"_s);
+    const QString conn = u"money-upgrade"_s;
+    openDatabase(db.url(), conn); // the upgrade
+    setHistoryUser(conn, u"office"_s);
+    {
+        const QSqlDatabase c = QSqlDatabase::database(conn, false);
+        QCOMPARE(lines(studentLedger(c, u"1"_s)), QStringList{});
+        TableCursor cursor(conn, u"客户资料表"_s);
+        cursor.open();
+        cursor.edit();
+        cursor.setValue(u"费用"_s, u"350"_s);
+        cursor.post();
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QCOMPARE(lines(studentLedger(c, u"1"_s)), QStringList{today + u" 信息费 -50.00 -50.00"_s});
+    }
+    closeDatabase(conn);
 }
 
 void TestMoney::refusedEntriesWriteNothing()
