@@ -129,6 +129,67 @@ QString historyUser(const QString &connectionName)
     return QCoreApplication::applicationName();
 }
 
+namespace
+{
+
+// A row as the history compares it: normalised values, the bookkeeping columns left out.
+QVector<QVariant> compared(const TableDef &table, const QVector<QVariant> &row, const QStringList &notCompared)
+{
+    QVector<QVariant> out(table.columns.size());
+    for (int c = 0; c < table.columns.size() && c < row.size(); ++c)
+        if (!notCompared.contains(table.columns.at(c).name))
+            out[c] = SqlDialect::fromStorage(table.columns.at(c).kind, row.at(c));
+    return out;
+}
+
+QVariantList stored(const QSqlDatabase &db, const TableDef &table, const QVector<QVariant> &row)
+{
+    const SqlDialect d = SqlDialect::of(db);
+    QVariantList out;
+    for (int c = 0; c < table.columns.size(); ++c)
+        out << d.toStorage(table.columns.at(c).kind, row.value(c));
+    return out;
+}
+
+QStringList quotedColumns(const TableDef &table)
+{
+    QStringList out;
+    for (const QString &c : table.columnNames())
+        out << SqlDialect::quote(c);
+    return out;
+}
+
+} // namespace
+
+qint64 insertRow(const QSqlDatabase &db, const QString &userName, const TableDef &table, const QVector<QVariant> &row,
+                 const QStringList &notCompared)
+{
+    QSqlQuery q = execute(db, u"INSERT INTO "_s + SqlDialect::quote(table.name) + u" ("_s +
+                                  quotedColumns(table).join(u", "_s) + u") VALUES ("_s +
+                                  QStringList(table.columns.size(), u"?"_s).join(u", "_s) + u") RETURNING tv_id"_s,
+                          stored(db, table, row));
+    const qint64 key = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    writeHistory(db, userName, table, key, ChangeKind::Insert, {}, compared(table, row, notCompared));
+    return key;
+}
+
+void updateRow(const QSqlDatabase &db, const QString &userName, const TableDef &table, qint64 key,
+               const QVector<QVariant> &before, const QVector<QVariant> &after, const QStringList &notCompared)
+{
+    QStringList sets;
+    for (const QString &c : quotedColumns(table))
+        sets << c + u" = ?"_s;
+    QVariantList values = stored(db, table, after);
+    values << key;
+    execute(db,
+            u"UPDATE "_s + SqlDialect::quote(table.name) + u" SET tv_version = tv_version + 1, "_s + sets.join(u", "_s) +
+                u" WHERE tv_id = ?"_s,
+            values);
+    writeHistory(db, userName, table, key, ChangeKind::Update, compared(table, before, notCompared),
+                 compared(table, after, notCompared));
+}
+
 QString historyText(ColumnKind kind, const QVariant &value)
 {
     if (value.isNull())

@@ -55,6 +55,17 @@ private:
 int writeHistory(const QSqlDatabase &db, const QString &userName, const TableDef &table, qint64 key,
                  ChangeKind kind, const QVector<QVariant> &before, const QVector<QVariant> &after);
 
+// Our own tables' rows written with their history, inside the caller's transaction. `row` holds a
+// value per column in the table's order, as the program holds them (QDate, qint64, bool, text);
+// the columns named in `notCompared` (who recorded it, when) are written but kept out of the
+// history's comparison.
+// A new row; returns its key.
+qint64 insertRow(const QSqlDatabase &db, const QString &userName, const TableDef &table, const QVector<QVariant> &row,
+                 const QStringList &notCompared = {});
+// The row `key`, which held `before`, takes the values of `after` (its version moves on).
+void updateRow(const QSqlDatabase &db, const QString &userName, const TableDef &table, qint64 key,
+               const QVector<QVariant> &before, const QVector<QVariant> &after, const QStringList &notCompared = {});
+
 // A value as the history keeps it: dates as yyyy-mm-dd, amounts with their decimals, yes/no as
 // 是/否; null and empty text alike give an empty text.
 QString historyText(ColumnKind kind, const QVariant &value);

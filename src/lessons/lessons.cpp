@@ -467,16 +467,17 @@ QVector<QVariant> rowValues(const Lesson &l, const QString &user)
             QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)};
 }
 
-// The row as the history compares it (what a person can see changed).
-QVector<QVariant> normalised(const QVector<QVariant> &row)
+// When and by whom a lesson was recorded is the history's own; not a change of the lesson.
+const QStringList kBookkeeping{u"recorded_by"_s, u"recorded_at"_s};
+
+// The row as a deletion's history keeps it.
+QVector<QVariant> compared(const QVector<QVariant> &row)
 {
-    QVector<QVariant> out = row;
     const TableDef &t = lessonsTable();
+    QVector<QVariant> out = row;
     for (int c = 0; c < out.size(); ++c)
-        out[c] = SqlDialect::fromStorage(t.columns.at(c).kind, out.at(c));
-    // When and by whom it was recorded is the history's own; not a change of the lesson.
-    out[t.indexOf(u"recorded_by"_s)] = QVariant();
-    out[t.indexOf(u"recorded_at"_s)] = QVariant();
+        out[c] = kBookkeeping.contains(t.columns.at(c).name) ? QVariant()
+                                                             : SqlDialect::fromStorage(t.columns.at(c).kind, out.at(c));
     return out;
 }
 
@@ -494,7 +495,6 @@ void checkTime(int start, int minutes, const QString &what)
 
 void recordLesson(const QSqlDatabase &db, const QString &userName, const LessonChange &change)
 {
-    const SqlDialect dialect = SqlDialect::of(db);
     Transaction tx(db);
     const QList<LoadedRecord> found = loadRecords(db, u" WHERE tv_id = ?"_s, {change.recordId});
     if (found.isEmpty())
@@ -550,7 +550,7 @@ void recordLesson(const QSqlDatabase &db, const QString &userName, const LessonC
         if (key == 0)
             throw LessonError(u"%1 %2 的课没有记录过，不用撤销。"_s.arg(day, clockText(o.slot.start)));
         execute(db, u"DELETE FROM tv_lessons WHERE tv_id = ?"_s, {key});
-        writeHistory(db, userName, table, key, ChangeKind::Delete, normalised(before), {});
+        writeHistory(db, userName, table, key, ChangeKind::Delete, compared(before), {});
         tx.commit();
         return;
     }
@@ -593,26 +593,10 @@ void recordLesson(const QSqlDatabase &db, const QString &userName, const LessonC
     }
 
     const QVector<QVariant> after = rowValues(l, userName);
-    QVariantList stored;
-    for (int c = 0; c < table.columns.size(); ++c)
-        stored << dialect.toStorage(table.columns.at(c).kind, after.at(c));
-    if (key == 0) {
-        execute(db, u"INSERT INTO tv_lessons ("_s + table.columnNames().join(u", "_s) + u") VALUES ("_s +
-                        QStringList(table.columns.size(), u"?"_s).join(u", "_s) + u')',
-                stored);
-        QSqlQuery q = execute(db, u"SELECT tv_id FROM tv_lessons WHERE record_id = ? AND planned_date = ? AND planned_start = ?"_s,
-                              {change.recordId, storedDay(db, o.date), qint64(o.slot.start)});
-        key = q.next() ? q.value(0).toLongLong() : 0;
-        writeHistory(db, userName, table, key, ChangeKind::Insert, {}, normalised(after));
-    } else {
-        QStringList sets;
-        for (const QString &c : table.columnNames())
-            sets << c + u" = ?"_s;
-        stored << key;
-        execute(db, u"UPDATE tv_lessons SET tv_version = tv_version + 1, "_s + sets.join(u", "_s) + u" WHERE tv_id = ?"_s,
-                stored);
-        writeHistory(db, userName, table, key, ChangeKind::Update, normalised(before), normalised(after));
-    }
+    if (key == 0)
+        insertRow(db, userName, table, after, kBookkeeping);
+    else
+        updateRow(db, userName, table, key, before, after, kBookkeeping);
     tx.commit();
 }
 

@@ -288,6 +288,9 @@ Terms termsOn(const QSqlDatabase &db, qint64 recordId, const QDate &day)
     return termsIn(readTerms(db, u" WHERE record_id = ?"_s, {recordId}), recordId, day, defaultPrice);
 }
 
+// Who set terms and when is the history's own.
+const QStringList kSetBy{u"set_by"_s, u"set_at"_s};
+
 void setTerms(const QSqlDatabase &db, const QString &user, qint64 recordId, const Terms &terms)
 {
     if (!terms.validFrom.isValid())
@@ -309,28 +312,13 @@ void setTerms(const QSqlDatabase &db, const QString &user, qint64 recordId, cons
                               {recordId, d.toStorage(ColumnKind::Date, terms.validFrom)});
         if (q.next()) {
             key = q.value(0).toLongLong();
-            before = {recordId, terms.validFrom, q.value(1).toLongLong(), q.value(2).toLongLong(),
-                      SqlDialect::fromStorage(ColumnKind::YesNo, q.value(3)), QVariant(), QVariant()};
+            before = {recordId, terms.validFrom, q.value(1), q.value(2), q.value(3), QVariant(), QVariant()};
         }
     }
-    QVariantList stored;
-    for (int c = 0; c < table.columns.size(); ++c)
-        stored << d.toStorage(table.columns.at(c).kind, after.at(c));
-    QVector<QVariant> shown = after;
-    shown[5] = shown[6] = QVariant(); // who and when are the history's own
-    if (key == 0) {
-        QSqlQuery q = execute(db, u"INSERT INTO tv_terms ("_s + table.columnNames().join(u", "_s) + u") VALUES ("_s +
-                                      QStringList(table.columns.size(), u"?"_s).join(u", "_s) + u") RETURNING tv_id"_s,
-                              stored);
-        key = q.next() ? q.value(0).toLongLong() : 0;
-        q.finish();
-        writeHistory(db, user, table, key, ChangeKind::Insert, {}, shown);
-    } else {
-        execute(db, u"UPDATE tv_terms SET tv_version = tv_version + 1, price_fen = ?, rate_fen = ?, agency_collects = ?, "
-                    "set_by = ?, set_at = ? WHERE tv_id = ?"_s,
-                {stored[2], stored[3], stored[4], stored[5], stored[6], key});
-        writeHistory(db, user, table, key, ChangeKind::Update, before, shown);
-    }
+    if (key == 0)
+        insertRow(db, user, table, after, kSetBy);
+    else
+        updateRow(db, user, table, key, before, after, kSetBy);
     tx.commit();
 }
 
@@ -356,7 +344,6 @@ qint64 addEntry(const QSqlDatabase &db, const QString &user, const NewEntry &ent
     if (!SqlDialect::isStorableDate(date))
         throw MoneyError(u"日期不正确。"_s);
 
-    const SqlDialect d = SqlDialect::of(db);
     const TableDef &table = ownTable(QString::fromLatin1(kLedgerTable)).table;
     Transaction tx(db);
     const Person p = payout ? teacher(db, entry.number) : student(db, entry.number);
@@ -385,18 +372,7 @@ qint64 addEntry(const QSqlDatabase &db, const QString &user, const NewEntry &ent
                                 QVariant(),
                                 QVariant(),
                                 QVariant()};
-    QVariantList stored;
-    for (int c = 0; c < table.columns.size(); ++c)
-        stored << d.toStorage(table.columns.at(c).kind, row.at(c));
-    QSqlQuery q = execute(db, u"INSERT INTO tv_ledger ("_s + table.columnNames().join(u", "_s) + u") VALUES ("_s +
-                                  QStringList(table.columns.size(), u"?"_s).join(u", "_s) + u") RETURNING tv_id"_s,
-                          stored);
-    const qint64 key = q.next() ? q.value(0).toLongLong() : 0;
-    q.finish();
-    QVector<QVariant> shown = row;
-    shown[table.indexOf(u"recorded_at"_s)] = QVariant();
-    shown[table.indexOf(u"user_name"_s)] = QVariant();
-    writeHistory(db, user, table, key, ChangeKind::Insert, {}, shown);
+    insertRow(db, user, table, row, {u"user_name"_s, u"recorded_at"_s});
     tx.commit();
     return receipt;
 }
