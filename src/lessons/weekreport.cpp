@@ -78,25 +78,25 @@ QString otherPeople(const Lesson &lesson, Scope::Kind scope)
     return lesson.record.studentName + u" · "_s + lesson.record.teacherName;
 }
 
+QString personName(const QSqlDatabase &db, const Scope &scope)
+{
+    if (scope.kind == Scope::Kind::All)
+        return {};
+    const bool teacher = scope.kind == Scope::Kind::Teacher;
+    QSqlQuery q = execute(db,
+                          teacher ? u"SELECT \"姓名\" FROM \"员工表\" WHERE \"编号\" = ?"_s
+                                  : u"SELECT \"学生姓名\" FROM \"客户资料表\" WHERE \"编号\" = ?"_s,
+                          {scope.number});
+    return q.next() ? q.value(0).toString() : QString();
+}
+
 QString scopeText(const QSqlDatabase &db, const Scope &scope)
 {
-    const auto nameOf = [&](const QString &table, const QString &column) {
-        QSqlQuery q = execute(db, u"SELECT \""_s + column + u"\" FROM \""_s + table + u"\" WHERE \"编号\" = ?"_s,
-                              {scope.number});
-        return q.next() ? q.value(0).toString() : QString();
-    };
-    const auto person = [&](const QString &who, const QString &name) {
-        return name.isEmpty() ? who + u' ' + scope.number : u"%1 %2（%3）"_s.arg(who, name, scope.number);
-    };
-    switch (scope.kind) {
-    case Scope::Kind::Teacher:
-        return person(u"老师"_s, nameOf(u"员工表"_s, u"姓名"_s));
-    case Scope::Kind::Student:
-        return person(u"学生"_s, nameOf(u"客户资料表"_s, u"学生姓名"_s));
-    case Scope::Kind::All:
-        break;
-    }
-    return scope.subject.isEmpty() ? u"全部"_s : u"全部（%1）"_s.arg(scope.subject);
+    if (scope.kind == Scope::Kind::All)
+        return scope.subject.isEmpty() ? u"全中心"_s : u"全中心（%1）"_s.arg(scope.subject);
+    const QString who = scope.kind == Scope::Kind::Teacher ? u"老师"_s : u"学生"_s;
+    const QString name = personName(db, scope);
+    return name.isEmpty() ? who + u' ' + scope.number : u"%1 %2（%3）"_s.arg(who, name, scope.number);
 }
 
 WeekSheet::WeekSheet(QString company, QString scopeText, Scope::Kind scope, QList<WeekPage> weeks)

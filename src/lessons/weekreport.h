@@ -23,8 +23,11 @@ QColor stateColour(LessonState state);
 // student's, both in the agency's.
 QString otherPeople(const Lesson &lesson, Scope::Kind scope);
 
-// How the scope reads in a title: "老师 李四（7）", "学生 张三（12）", "全部（数学）".
+// How the scope reads in a title: "老师 李四（7）", "学生 张三（12）" (the number alone when no
+// row has it), "全中心", "全中心（数学）".
 QString scopeText(const QSqlDatabase &db, const Scope &scope);
+// The name of the scope's teacher or student; empty when no row has that number (or for the agency).
+QString personName(const QSqlDatabase &db, const Scope &scope);
 
 struct WeekPage {
     QDate monday;

@@ -314,19 +314,14 @@ QList<Lesson> Ttimetable_form::lessonsAround(const QList<Lesson> &shown, const Q
 
 QString Ttimetable_form::scopeTitle(const Scope &s) const
 {
-    if (s.kind == Scope::Kind::All)
-        return s.subject.isEmpty() ? u"全中心"_s : u"全中心（%1）"_s.arg(s.subject);
-    const bool teacher = s.kind == Scope::Kind::Teacher;
-    const QString who = teacher ? u"老师"_s : u"学生"_s;
-    if (s.number.isEmpty())
-        return u"请输入%1编号"_s.arg(who);
-    QSqlQuery q = execute(m_dm.jiajiao_adoc(),
-                          teacher ? u"SELECT \"姓名\" FROM \"员工表\" WHERE \"编号\" = ?"_s
-                                  : u"SELECT \"学生姓名\" FROM \"客户资料表\" WHERE \"编号\" = ?"_s,
-                          {s.number});
-    if (!q.next())
-        return u"没有编号为 %1 的%2"_s.arg(s.number, who);
-    return u"%1 %2（%3）"_s.arg(who, q.value(0).toString(), s.number);
+    if (s.kind != Scope::Kind::All) {
+        const QString who = s.kind == Scope::Kind::Teacher ? u"老师"_s : u"学生"_s;
+        if (s.number.isEmpty())
+            return u"请输入%1编号"_s.arg(who);
+        if (personName(m_dm.jiajiao_adoc(), s).isEmpty())
+            return u"没有编号为 %1 的%2"_s.arg(s.number, who);
+    }
+    return scopeText(m_dm.jiajiao_adoc(), s);
 }
 
 void Ttimetable_form::fillUnplannable()
