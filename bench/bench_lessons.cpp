@@ -2,9 +2,11 @@
 //
 // The lessons on a large demo database (made with `tavimor-db demo --today DAY`, e.g. 1,000,000
 // students and 2,000,000 teaching records) against references in the same run:
-//   teacher_week - a busy teacher's week (the week holding DAY: lessons recorded before it and
-//                  planned from it on) on BIG against a busy teacher's same week on SMALL (a few
-//                  hundred students made with the same DAY); goal 1.3
+//   teacher_week - a teacher's week (the week holding DAY: lessons recorded before it and planned
+//                  from it on) on BIG against the same week of the busiest teacher of SMALL (a few
+//                  hundred students made with the same DAY); goal 1.3. The teacher of BIG has as
+//                  many teaching records as that one (the busiest of those by lessons recorded), so
+//                  that both weeks are the same work and only the size of the database differs.
 //   agency_week  - the whole agency's week on BIG against reading the columns the lessons stand on
 //                  (授课记录's key, people, subject, lesson times, first day and number of lessons,
 //                  and the recorded lessons) with the plain sqlite3 library in this process; goal 2
@@ -101,6 +103,27 @@ QString busyTeacher(const QSqlDatabase &db)
     return q.value(0).toString();
 }
 
+// The teacher with that many teaching records who has the most lessons recorded.
+QString teacherWithRecords(const QSqlDatabase &db, qint64 records)
+{
+    QSqlQuery q =
+        execute(db,
+                u"SELECT teacher_number FROM tv_lessons WHERE teacher_number IN (SELECT \"老师编号\" "
+                "FROM \"授课记录\" GROUP BY \"老师编号\" HAVING count(*) = ?) "
+                "GROUP BY teacher_number ORDER BY count(*) DESC, teacher_number LIMIT 1"_s,
+                {records});
+    if (!q.next())
+        throw DatabaseError(u"no teacher with %1 teaching records has lessons recorded"_s.arg(records));
+    return q.value(0).toString();
+}
+
+qint64 recordsOfTeacher(const QSqlDatabase &db, const QString &teacher)
+{
+    QSqlQuery q = execute(db, u"SELECT count(*) FROM \"授课记录\" WHERE \"老师编号\" = ?"_s, {teacher});
+    q.next();
+    return q.value(0).toLongLong();
+}
+
 // Milliseconds per timetable of the teacher's week, over enough calls to be timed.
 double teacherWeekMs(const QSqlDatabase &db, const QString &teacher, QDate monday, qsizetype &lessons)
 {
@@ -189,7 +212,9 @@ int main(int argc, char *argv[])
             throw DatabaseError(u"sqlite3 cannot open "_s + big);
 
         // 1. One teacher's week, large against small.
-        const QString bigTeacher = busyTeacher(db), smallTeacher = busyTeacher(ref);
+        const QString smallTeacher = busyTeacher(ref);
+        const qint64 teacherRecords = recordsOfTeacher(ref, smallTeacher);
+        const QString bigTeacher = teacherWithRecords(db, teacherRecords);
         QList<double> weekBig, weekSmall;
         qsizetype bigLessons = 0, smallLessons = 0;
         teacherWeekMs(db, bigTeacher, monday, bigLessons); // both files in the page cache
@@ -199,7 +224,8 @@ int main(int argc, char *argv[])
             weekSmall << teacherWeekMs(ref, smallTeacher, monday, smallLessons);
         }
         out() << "teacher " << bigTeacher << " on the large database: " << bigLessons << " lessons; teacher "
-              << smallTeacher << " on the small one: " << smallLessons << " lessons\n";
+              << smallTeacher << " on the small one: " << smallLessons << " lessons; " << teacherRecords
+              << " teaching records each\n";
         if (bigLessons == 0 || smallLessons == 0)
             throw DatabaseError(u"a busy teacher has no lesson in the week of "_s +
                                 monday.toString(Qt::ISODate));

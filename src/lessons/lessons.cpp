@@ -12,9 +12,12 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,6 +38,29 @@ QDate dayOf(const QString &stored)
     return SqlDialect::fromStorage(ColumnKind::Date, stored).toDate();
 }
 
+// The same from the row's bytes: the stored form yyyy-mm-dd read straight, anything else as above.
+QDate dayOf(QByteArrayView stored)
+{
+    if (stored.size() == 10 && stored[4] == '-' && stored[7] == '-') {
+        int parts[3] = {0, 0, 0};
+        bool digits = true;
+        for (qsizetype i = 0, part = 0; i < 10 && digits; ++i) {
+            if (i == 4 || i == 7) {
+                ++part;
+                continue;
+            }
+            digits = stored[i] >= '0' && stored[i] <= '9';
+            parts[part] = parts[part] * 10 + (stored[i] - '0');
+        }
+        if (digits) {
+            const QDate day(parts[0], parts[1], parts[2]);
+            if (day.isValid())
+                return day;
+        }
+    }
+    return stored.trimmed().isEmpty() ? QDate() : dayOf(QString::fromUtf8(stored));
+}
+
 QVariant storedDay(const QSqlDatabase &db, const QDate &day)
 {
     return SqlDialect::of(db).toStorage(ColumnKind::Date, day);
@@ -51,32 +77,72 @@ LessonState stateOf(const QString &text)
     return LessonState::Planned;
 }
 
-// A teaching record as its lessons need it.
-struct LoadedRecord {
-    RecordNames names;
-    QString times;
+// What a teaching record's lessons are planned from, as its row holds it. The texts are views into
+// the row or into the record that owns them.
+struct RecordFacts {
+    qint64 id = 0;
+    QByteArrayView times;
     QDate first;
+    bool firstGiven = false; // 首次时间 is not blank
     qint64 count = 0;
-    QString firstText;
-    QString countText;
+    bool countGiven = false; // 授课次数 is not blank
 };
 
+// The columns a record is read with; the names (1 to 5) are made into texts only where a lesson
+// or a clash shows them.
 const QString kRecordColumns = u"tv_id, \"学生编号\", \"学生姓名\", \"老师编号\", \"老师姓名\", \"授课科目\", "
                                "\"授课时间\", \"首次时间\", \"授课次数\""_s;
+constexpr int kTeacherColumn = 3;
+constexpr int kStudentColumn = 1;
+constexpr int kSubjectColumn = 5;
+
+RecordFacts factsOf(const RowReader &r)
+{
+    RecordFacts f;
+    f.id = r.integer(0);
+    f.times = r.utf8(6);
+    const QByteArrayView first = r.utf8(7);
+    f.firstGiven = !first.trimmed().isEmpty();
+    f.first = dayOf(first);
+    const QByteArrayView count = r.utf8(8).trimmed();
+    f.countGiven = !count.isEmpty();
+    bool ok = false;
+    f.count = count.toLongLong(&ok);
+    if (!ok)
+        f.count = 0;
+    return f;
+}
+
+RecordNames namesOf(const RowReader &r)
+{
+    return {r.integer(0), r.text(5), r.text(1), r.text(2), r.text(3), r.text(4)};
+}
+
+// A teaching record kept beyond its row, for the few records one person or one save needs.
+struct LoadedRecord {
+    RecordNames names;
+    QByteArray times;
+    QDate first;
+    bool firstGiven = false;
+    qint64 count = 0;
+    bool countGiven = false;
+    RecordFacts facts() const { return {names.recordId, times, first, firstGiven, count, countGiven}; }
+};
 
 LoadedRecord recordOf(const RowReader &r)
 {
-    LoadedRecord rec;
-    rec.names = {r.integer(0), r.text(5), r.text(1), r.text(2), r.text(3), r.text(4)};
-    rec.times = r.text(6);
-    rec.firstText = r.text(7);
-    rec.first = dayOf(rec.firstText);
-    rec.countText = r.text(8).trimmed();
-    bool ok = false;
-    rec.count = rec.countText.toLongLong(&ok);
-    if (!ok)
-        rec.count = 0;
-    return rec;
+    const RecordFacts f = factsOf(r);
+    return {namesOf(r), f.times.toByteArray(), f.first, f.firstGiven, f.count, f.countGiven};
+}
+
+// Calls `row` with the reader on each record of the condition, in key order.
+template <typename Row>
+void forEachRecord(const QSqlDatabase &db, const QString &where, const QVariantList &values, Row row)
+{
+    RowReader r(db, u"SELECT "_s + kRecordColumns + u" FROM \"授课记录\""_s + where + u" ORDER BY tv_id"_s,
+                values);
+    while (r.next())
+        row(r);
 }
 
 // The WHERE of the records in a scope, with its values.
@@ -103,9 +169,7 @@ bool subjectMatches(const QString &subjects, const QString &wanted)
 QList<LoadedRecord> loadRecords(const QSqlDatabase &db, const QString &where, const QVariantList &values)
 {
     QList<LoadedRecord> out;
-    RowReader r(db, u"SELECT "_s + kRecordColumns + u" FROM \"授课记录\""_s + where + u" ORDER BY tv_id"_s, values);
-    while (r.next())
-        out << recordOf(r);
+    forEachRecord(db, where, values, [&](const RowReader &r) { out << recordOf(r); });
     return out;
 }
 
@@ -164,18 +228,18 @@ struct WholeTextHash {
 class Planner
 {
 public:
-    Planning planOf(const LoadedRecord &rec, const QList<std::pair<QDate, QString>> &changes)
+    Planning planOf(const RecordFacts &rec, const QList<std::pair<QDate, QString>> &changes)
     {
         Planning p;
         const SlotReading &reading = readingOf(rec.times);
-        if (rec.times.trimmed().isEmpty())
+        if (reading.weekSlots.isEmpty() && QString::fromUtf8(rec.times).trimmed().isEmpty())
             p.why = u"没有授课时间"_s;
         else if (!reading.unread.isEmpty())
             p.why = u"读不懂授课时间：%1"_s.arg(reading.unread.join(u'、'));
         else if (!rec.first.isValid())
-            p.why = rec.firstText.trimmed().isEmpty() ? u"没有首次时间"_s : u"首次时间不是日期"_s;
+            p.why = rec.firstGiven ? u"首次时间不是日期"_s : u"没有首次时间"_s;
         else if (rec.count <= 0)
-            p.why = rec.countText.isEmpty() ? u"没有授课次数"_s : u"授课次数不是正整数"_s;
+            p.why = rec.countGiven ? u"授课次数不是正整数"_s : u"没有授课次数"_s;
         if (!p.why.isEmpty())
             return p;
         p.plan.first = rec.first;
@@ -185,24 +249,24 @@ public:
         for (const auto &[day, before] : changes) {
             if (!day.isValid())
                 continue;
-            p.plan.segments << PlanSegment{from, readingOf(before).weekSlots};
+            p.plan.segments << PlanSegment{from, readingOf(before.toUtf8()).weekSlots};
             from = std::max(from, day);
         }
         p.plan.segments << PlanSegment{from, reading.weekSlots};
         return p;
     }
 
-private:
-    const SlotReading &readingOf(const QString &times)
+    // The reading of a text, made once; it stays where it is while the planner lives.
+    const SlotReading &readingOf(QByteArrayView times)
     {
-        const QByteArray bytes = times.toUtf8();
-        const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+        const std::string_view text(times.data(), std::size_t(times.size()));
         auto it = m_readings.find(text);
         if (it == m_readings.end())
-            it = m_readings.emplace(std::string(text), readSlots(times)).first;
+            it = m_readings.emplace(std::string(text), readSlots(QString::fromUtf8(times))).first;
         return it->second;
     }
 
+private:
     std::unordered_map<std::string, SlotReading, WholeTextHash, std::equal_to<>> m_readings;
 };
 
@@ -232,9 +296,9 @@ bool lessonOrder(const Lesson &a, const Lesson &b)
 {
     if (a.date != b.date)
         return a.date < b.date;
-    if (a.start != b.start)
-        return a.start < b.start;
-    return a.record.recordId < b.record.recordId;
+    // The rest only for an order that does not depend on how the lessons were read.
+    return std::tuple(a.start, a.record.recordId, a.plannedDate, a.plannedStart) <
+           std::tuple(b.start, b.record.recordId, b.plannedDate, b.plannedStart);
 }
 
 bool inScopeByCopies(const Scope &scope, const RecordNames &copy)
@@ -282,20 +346,14 @@ Timetable timetable(const QSqlDatabase &db, const Scope &scope, QDate from, QDat
     Timetable out;
     QVariantList values;
     const QString where = scopeCondition(scope, values);
-    const QList<LoadedRecord> records = loadRecords(db, where, values);
     const TimesChanges changes = timesChanges(db, where, values);
     const CancelledKeys cancelled = cancelledKeys(db, where, values);
 
-    // What was recorded of lessons planned for these days or taking place on them.
-    QSet<qint64> shown;
-    QHash<qint64, const LoadedRecord *> byId;
-    for (const LoadedRecord &rec : records)
-        if (subjectMatches(rec.names.subject, scope.subject)) {
-            shown.insert(rec.names.recordId);
-            byId.insert(rec.names.recordId, &rec);
-        }
-    // Recorded lessons by record and planned lesson: where they stand in the list, -1 for one
-    // shown on no day of these.
+    // What was recorded of lessons planned for these days or taking place on them, by record and
+    // planned lesson: where they stand in `recorded`, -1 for one shown on no day of these. Those of
+    // records still there wait for the pass over the records to know whether the scope shows them.
+    QList<Lesson> recorded;
+    QList<bool> ofExisting;
     QHash<std::pair<qint64, LessonKey>, qsizetype> recordedKeys;
     {
         QString sql = u"SELECT "_s + kLessonColumns +
@@ -313,49 +371,59 @@ Timetable timetable(const QSqlDatabase &db, const Scope &scope, QDate from, QDat
         while (r.next()) {
             Lesson l = lessonFromRow(r, 0);
             const bool exists = r.integer(14) > 0;
-            if (exists ? !shown.contains(l.record.recordId) : !inScopeByCopies(scope, l.record))
-                continue;
-            if (!exists && l.state != LessonState::Held)
+            if (!exists && (l.state != LessonState::Held || !inScopeByCopies(scope, l.record)))
                 continue; // a deleted record keeps only what was held
             l.recordDeleted = !exists;
             const QDate shownOn = l.state == LessonState::Cancelled ? l.plannedDate : l.date;
             const bool inside = shownOn >= from && shownOn <= to;
             recordedKeys.insert({l.record.recordId, LessonKey{l.plannedDate, l.plannedStart}},
-                                inside ? out.lessons.size() : -1);
-            if (inside)
-                out.lessons << l;
+                                inside ? recorded.size() : -1);
+            if (inside) {
+                recorded << l;
+                ofExisting << exists;
+            }
         }
     }
 
+    // The records, one row at a time: only those with a lesson these days become texts.
+    QSet<qint64> shown;
     Planner planner;
     static const QList<std::pair<QDate, QString>> noChanges;
     static const QList<LessonKey> noneCancelled;
-    for (const LoadedRecord &rec : records) {
-        if (!shown.contains(rec.names.recordId))
-            continue;
-        const auto change = changes.constFind(rec.names.recordId);
+    const QByteArray subject = scope.subject.toUtf8();
+    forEachRecord(db, where, values, [&](const RowReader &r) {
+        if (!subject.isEmpty() && !r.utf8(kSubjectColumn).contains(subject))
+            return;
+        const RecordFacts rec = factsOf(r);
+        shown.insert(rec.id);
+        const auto change = changes.constFind(rec.id);
         const Planning p = planner.planOf(rec, change == changes.cend() ? noChanges : *change);
         if (!p.why.isEmpty()) {
-            out.unplannable << Unplannable{rec.names, rec.times, p.why};
-            continue;
+            out.unplannable << Unplannable{namesOf(r), QString::fromUtf8(rec.times), p.why};
+            return;
         }
-        const auto off = cancelled.constFind(rec.names.recordId);
+        const auto off = cancelled.constFind(rec.id);
+        std::optional<RecordNames> names;
         for (const Occurrence &o : planBetween(p.plan, off == cancelled.cend() ? noneCancelled : *off, from, to)) {
-            const qsizetype recorded =
-                recordedKeys.value({rec.names.recordId, LessonKey{o.date, o.slot.start}}, -2);
-            if (recorded >= 0)
-                out.lessons[recorded].plannedEnd = o.slot.end; // the row keeps the length it took
-            if (recorded != -2)
+            const qsizetype at = recordedKeys.value({rec.id, LessonKey{o.date, o.slot.start}}, -2);
+            if (at >= 0)
+                recorded[at].plannedEnd = o.slot.end; // the row keeps the length it took
+            if (at != -2)
                 continue;
+            if (!names)
+                names = namesOf(r);
             Lesson l;
-            l.record = rec.names;
+            l.record = *names;
             l.plannedDate = l.date = o.date;
             l.plannedStart = l.start = o.slot.start;
             l.plannedEnd = o.slot.end;
             l.minutes = o.slot.end - o.slot.start;
             out.lessons << l;
         }
-    }
+    });
+    for (qsizetype i = 0; i < recorded.size(); ++i)
+        if (!ofExisting.at(i) || shown.contains(recorded.at(i).record.recordId))
+            out.lessons << recorded.at(i);
     std::sort(out.lessons.begin(), out.lessons.end(), lessonOrder);
     return out;
 }
@@ -401,13 +469,15 @@ std::pair<QDate, QDate> planSpan(const QSqlDatabase &db, const Scope &scope)
         last = last.isValid() ? std::max(last, to) : to;
     };
     Planner planner;
-    for (const LoadedRecord &rec : loadRecords(db, where, values)) {
-        if (!subjectMatches(rec.names.subject, scope.subject))
-            continue;
-        const Planning p = planner.planOf(rec, changes.value(rec.names.recordId));
+    const QByteArray subject = scope.subject.toUtf8();
+    forEachRecord(db, where, values, [&](const RowReader &r) {
+        if (!subject.isEmpty() && !r.utf8(kSubjectColumn).contains(subject))
+            return;
+        const RecordFacts rec = factsOf(r);
+        const Planning p = planner.planOf(rec, changes.value(rec.id));
         if (p.why.isEmpty())
-            widen(rec.first, lastLessonDay(p.plan, cancelled.value(rec.names.recordId)));
-    }
+            widen(rec.first, lastLessonDay(p.plan, cancelled.value(rec.id)));
+    });
     // Lessons recorded for the scope's people, of records still there or gone.
     QString sql =
         u"SELECT min(planned_date), max(planned_date), min(lesson_date), max(lesson_date) FROM tv_lessons"_s;
@@ -505,7 +575,7 @@ void recordLesson(const QSqlDatabase &db, const QString &userName, const LessonC
     const QString where = u" WHERE tv_id = ?"_s;
     const QVariantList values{change.recordId};
     Planner planner;
-    const Planning p = planner.planOf(rec, timesChanges(db, where, values).value(change.recordId));
+    const Planning p = planner.planOf(rec.facts(), timesChanges(db, where, values).value(change.recordId));
     if (!p.why.isEmpty())
         throw LessonError(u"这条授课记录无法排课：%1。"_s.arg(p.why));
     const QList<LessonKey> off = cancelledKeys(db, where, values).value(change.recordId);
@@ -605,11 +675,37 @@ void recordLesson(const QSqlDatabase &db, const QString &userName, const LessonC
 namespace
 {
 
+// A person's 编号 as a key to compare by: a plain number is its own value, any other text a
+// negative key of its own, none -1.
+class PersonKeys
+{
+public:
+    qint64 keyOf(QByteArrayView number)
+    {
+        if (number.isEmpty())
+            return -1;
+        if (number.size() <= 18 && number[0] != '0' &&
+            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return number.toLongLong();
+        const std::string_view text(number.data(), std::size_t(number.size()));
+        auto it = m_others.find(text);
+        if (it == m_others.end())
+            it = m_others.emplace(std::string(text), -2 - qint64(m_others.size())).first;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, qint64, WholeTextHash, std::equal_to<>> m_others;
+};
+
+// The days a record plans lessons on, and in which weekly slots (the times in force now).
 struct Span {
-    const LoadedRecord *record = nullptr;
-    QList<Slot> weekSlots;
+    qint64 id = 0;
+    const QList<Slot> *weekSlots = nullptr;
     QDate first;
     QDate last;
+    qint64 teacher = -1;
+    qint64 student = -1;
 };
 
 // Does a day of that weekday lie in [a, b]?
@@ -625,31 +721,74 @@ bool weekdayWithin(int weekday, const QDate &a, const QDate &b)
     return false;
 }
 
+// The clashes of two records, named by their keys only (see nameClashes).
 void clashesOf(const Span &x, const Span &y, QList<Clash> &out)
 {
     const QDate a = std::max(x.first, y.first), b = std::min(x.last, y.last);
     if (b < a)
         return;
-    const RecordNames &p = x.record->names, &q = y.record->names;
-    const bool sameTeacher = !p.teacherNumber.isEmpty() && p.teacherNumber == q.teacherNumber;
-    const bool sameStudent = !p.studentNumber.isEmpty() && p.studentNumber == q.studentNumber;
-    for (const Slot &s : x.weekSlots)
-        for (const Slot &t : y.weekSlots) {
+    const bool sameTeacher = x.teacher != -1 && x.teacher == y.teacher;
+    const bool sameStudent = x.student != -1 && x.student == y.student;
+    for (const Slot &s : *x.weekSlots)
+        for (const Slot &t : *y.weekSlots) {
             const int lo = std::max(s.start, t.start), hi = std::min(s.end, t.end);
-            if (s.weekday == t.weekday && lo < hi && weekdayWithin(s.weekday, a, b))
-                out << Clash{s.weekday, lo, hi, p, q, sameTeacher, sameStudent};
+            if (s.weekday == t.weekday && lo < hi && weekdayWithin(s.weekday, a, b)) {
+                Clash c{s.weekday, lo, hi, {}, {}, sameTeacher, sameStudent};
+                c.a.recordId = x.id;
+                c.b.recordId = y.id;
+                out << c;
+            }
         }
 }
 
-std::optional<Span> spanOf(Planner &planner, const LoadedRecord &rec, const CancelledKeys &cancelled)
+std::optional<Span> spanOf(Planner &planner, const RecordFacts &rec, qint64 teacher, qint64 student,
+                           const CancelledKeys &cancelled)
 {
     const Planning p = planner.planOf(rec, {});
     if (!p.why.isEmpty())
         return std::nullopt;
-    const QDate last = lastLessonDay(p.plan, cancelled.value(rec.names.recordId));
+    static const QList<LessonKey> noneCancelled;
+    const auto off = cancelled.constFind(rec.id);
+    const QDate last = lastLessonDay(p.plan, off == cancelled.cend() ? noneCancelled : *off);
     if (!last.isValid())
         return std::nullopt;
-    return Span{&rec, p.plan.segments.last().weekSlots, rec.first, last};
+    return Span{rec.id, &planner.readingOf(rec.times).weekSlots, rec.first, last, teacher, student};
+}
+
+// The clashes' records named from their keys.
+void nameClashes(QList<Clash> &clashes, const QHash<qint64, RecordNames> &names)
+{
+    for (Clash &c : clashes) {
+        c.a = names.value(c.a.recordId, c.a);
+        c.b = names.value(c.b.recordId, c.b);
+    }
+}
+
+// The names of the records of these keys, read a few hundred keys a statement.
+QHash<qint64, RecordNames> namesOfRecords(const QSqlDatabase &db, QList<qint64> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    QHash<qint64, RecordNames> out;
+    constexpr qsizetype kBatch = 500;
+    for (qsizetype i = 0; i < keys.size(); i += kBatch) {
+        const qsizetype n = std::min(kBatch, keys.size() - i);
+        QStringList marks(n, u"?"_s);
+        QVariantList values;
+        for (qsizetype k = i; k < i + n; ++k)
+            values << keys.at(k);
+        forEachRecord(db, u" WHERE tv_id IN ("_s + marks.join(u',') + u')', values,
+                      [&](const RowReader &r) { out.insert(r.integer(0), namesOf(r)); });
+    }
+    return out;
+}
+
+void sortClashes(QList<Clash> &clashes)
+{
+    std::sort(clashes.begin(), clashes.end(), [](const Clash &x, const Clash &y) {
+        return std::tuple(x.weekday, x.begin, x.a.recordId, x.b.recordId, x.end) <
+               std::tuple(y.weekday, y.begin, y.a.recordId, y.b.recordId, y.end);
+    });
 }
 
 } // namespace
@@ -657,11 +796,6 @@ std::optional<Span> spanOf(Planner &planner, const LoadedRecord &rec, const Canc
 QList<Clash> clashesWith(const QSqlDatabase &db, const RecordTerms &record)
 {
     QList<Clash> out;
-    LoadedRecord own;
-    own.names = record.names;
-    own.times = record.times;
-    own.first = record.first;
-    own.count = record.count;
     QStringList conditions;
     QVariantList values;
     if (!record.names.teacherNumber.isEmpty()) {
@@ -677,53 +811,70 @@ QList<Clash> clashesWith(const QSqlDatabase &db, const RecordTerms &record)
     const QString where = u" WHERE ("_s + conditions.join(u" OR "_s) + u") AND tv_id <> ?"_s;
     values << record.names.recordId;
     const QList<LoadedRecord> others = loadRecords(db, where, values);
-    const CancelledKeys cancelled = cancelledKeys(db, u" WHERE ("_s + conditions.join(u" OR "_s) + u')', values.mid(0, values.size() - 1));
+    const CancelledKeys cancelled = cancelledKeys(db, u" WHERE ("_s + conditions.join(u" OR "_s) + u')',
+                                                  values.mid(0, values.size() - 1));
     Planner planner;
-    const auto mine = spanOf(planner, own, cancelled);
+    PersonKeys people;
+    const QByteArray times = record.times.toUtf8();
+    const RecordFacts own{record.names.recordId,  times,        record.first,
+                          record.first.isValid(), record.count, true};
+    const auto mine = spanOf(planner, own, people.keyOf(record.names.teacherNumber.toUtf8()),
+                             people.keyOf(record.names.studentNumber.toUtf8()), cancelled);
     if (!mine)
         return out;
-    for (const LoadedRecord &other : others)
-        if (const auto theirs = spanOf(planner, other, cancelled))
+    QHash<qint64, RecordNames> names{{record.names.recordId, record.names}};
+    for (const LoadedRecord &other : others) {
+        names.insert(other.names.recordId, other.names);
+        if (const auto theirs =
+                spanOf(planner, other.facts(), people.keyOf(other.names.teacherNumber.toUtf8()),
+                       people.keyOf(other.names.studentNumber.toUtf8()), cancelled))
             clashesOf(*mine, *theirs, out);
+    }
+    nameClashes(out, names);
     return out;
 }
 
 QList<Clash> allClashes(const QSqlDatabase &db)
 {
-    const QList<LoadedRecord> records = loadRecords(db, {}, {});
     const CancelledKeys cancelled = cancelledKeys(db, {}, {});
     Planner planner;
-    QList<Span> spans;
-    spans.reserve(records.size());
-    QHash<QString, QList<qsizetype>> byTeacher, byStudent;
-    for (const LoadedRecord &rec : records) {
-        auto span = spanOf(planner, rec, cancelled);
-        if (!span)
-            continue;
-        if (!rec.names.teacherNumber.isEmpty())
-            byTeacher[rec.names.teacherNumber] << spans.size();
-        if (!rec.names.studentNumber.isEmpty())
-            byStudent[rec.names.studentNumber] << spans.size();
-        spans << *span;
-    }
+    PersonKeys people;
+    std::vector<Span> spans;
+    forEachRecord(db, {}, {}, [&](const RowReader &r) {
+        if (auto span = spanOf(planner, factsOf(r), people.keyOf(r.utf8(kTeacherColumn)),
+                               people.keyOf(r.utf8(kStudentColumn)), cancelled))
+            spans.push_back(*span);
+    });
+    // The records of each teacher, then of each student, side by side.
+    const auto groupsBy = [&spans](qint64 Span::*person, auto pairOf) {
+        std::vector<std::pair<qint64, qsizetype>> order;
+        order.reserve(spans.size());
+        for (qsizetype i = 0; i < qsizetype(spans.size()); ++i)
+            if (spans[i].*person != -1)
+                order.emplace_back(spans[i].*person, i);
+        std::sort(order.begin(), order.end());
+        for (std::size_t g = 0, end = 0; g < order.size(); g = end) {
+            for (end = g + 1; end < order.size() && order[end].first == order[g].first; ++end)
+                ;
+            for (std::size_t i = g; i < end; ++i)
+                for (std::size_t j = i + 1; j < end; ++j)
+                    pairOf(spans[order[i].second], spans[order[j].second]);
+        }
+    };
     // Each pair once, though it may share both the teacher and the student: a pair of one
     // student's records that share the teacher too was met among the teacher's.
     QList<Clash> out;
-    for (const QList<qsizetype> &group : std::as_const(byTeacher))
-        for (qsizetype i = 0; i < group.size(); ++i)
-            for (qsizetype j = i + 1; j < group.size(); ++j)
-                clashesOf(spans.at(group[i]), spans.at(group[j]), out);
-    for (const QList<qsizetype> &group : std::as_const(byStudent))
-        for (qsizetype i = 0; i < group.size(); ++i)
-            for (qsizetype j = i + 1; j < group.size(); ++j) {
-                const QString &teacher = spans.at(group[i]).record->names.teacherNumber;
-                if (teacher.isEmpty() || teacher != spans.at(group[j]).record->names.teacherNumber)
-                    clashesOf(spans.at(group[i]), spans.at(group[j]), out);
-            }
-    std::sort(out.begin(), out.end(), [](const Clash &x, const Clash &y) {
-        return std::tuple(x.weekday, x.begin, x.a.recordId, x.b.recordId) <
-               std::tuple(y.weekday, y.begin, y.a.recordId, y.b.recordId);
+    groupsBy(&Span::teacher, [&out](const Span &x, const Span &y) { clashesOf(x, y, out); });
+    groupsBy(&Span::student, [&out](const Span &x, const Span &y) {
+        if (x.teacher == -1 || x.teacher != y.teacher)
+            clashesOf(x, y, out);
     });
+    sortClashes(out);
+    QList<qint64> keys;
+    keys.reserve(out.size() * 2);
+    for (const Clash &c : std::as_const(out))
+        keys << c.a.recordId << c.b.recordId;
+    nameClashes(out, namesOfRecords(db, keys));
     return out;
 }
 
