@@ -215,7 +215,8 @@ CancelledKeys cancelledKeys(const QSqlDatabase &db, const QString &recordsWhere,
 // What a record plans, or why it plans nothing.
 struct Planning {
     RecordPlan plan;
-    QString why; // empty when it plans
+    QString why;                      // empty when it plans
+    const SlotReading *now = nullptr; // the reading of the record's times as they are
 };
 
 // Lesson times read once per text, kept by the text's UTF-8 bytes. Texts of several slots share
@@ -232,6 +233,7 @@ public:
     {
         Planning p;
         const SlotReading &reading = readingOf(rec.times);
+        p.now = &reading;
         if (reading.weekSlots.isEmpty() && QString::fromUtf8(rec.times).trimmed().isEmpty())
             p.why = u"没有授课时间"_s;
         else if (!reading.unread.isEmpty())
@@ -752,7 +754,7 @@ std::optional<Span> spanOf(Planner &planner, const RecordFacts &rec, qint64 teac
     const QDate last = lastLessonDay(p.plan, off == cancelled.cend() ? noneCancelled : *off);
     if (!last.isValid())
         return std::nullopt;
-    return Span{rec.id, &planner.readingOf(rec.times).weekSlots, rec.first, last, teacher, student};
+    return Span{rec.id, &p.now->weekSlots, rec.first, last, teacher, student};
 }
 
 // The clashes' records named from their keys.
