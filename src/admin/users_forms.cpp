@@ -1,11 +1,14 @@
 #include "users_forms.h"
 
-#include "passwords.h"
 #include "dbcontrols.h"
 #include "dbgrid.h"
 #include "dm.h"
+#include "history.h"
+#include "passwords.h"
 #include "schema.h"
+#include "userrights.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -159,6 +162,19 @@ QWidget *Tquanxian_form::buildFlagGroups()
         groupLayouts.value(f.group)->addWidget(box);
         flags << box;
     }
+    // The permissions of our own, in a group after the six.
+    auto *group = new QGroupBox(kRightsGroup, holder);
+    group->setObjectName(u"group_"_s + kRightsGroup);
+    auto *layout = new QVBoxLayout(group);
+    layout->setSpacing(2);
+    for (const QString &right : extraRights()) {
+        auto *box = new QCheckBox(right, group);
+        box->setObjectName(u"right_"_s + right);
+        layout->addWidget(box);
+        extraFlags << box;
+    }
+    groupLayouts.insert(kRightsGroup, layout);
+    grid->addWidget(group, int(kGroups.size()) / 3, int(kGroups.size()) % 3, Qt::AlignTop);
     for (QVBoxLayout *layout : std::as_const(groupLayouts))
         layout->addStretch(1);
     return holder;
@@ -175,12 +191,17 @@ void Tquanxian_form::prepareForAdd()
     // Every flag of a new user starts False, also the one no box shows.
     for (const QString &column : permissionColumns())
         users()->setValue(column, false);
+    for (QCheckBox *box : std::as_const(extraFlags))
+        box->setChecked(false);
     panel->DBEdit1->setFocus();
 }
 
 void Tquanxian_form::prepareForChange()
 {
     panel->clearPasswords();
+    const QSet<QString> granted = extraRightsOf(m_dm.jiajiao_adoc(), users()->currentKey());
+    for (int i = 0; i < extraFlags.size(); ++i)
+        extraFlags[i]->setChecked(granted.contains(extraRights().at(i)));
     panel->DBEdit1->setFocus();
 }
 
@@ -209,6 +230,11 @@ void Tquanxian_form::store()
     if (users()->state() == TableCursor::State::Insert || !panel->nothingTyped())
         panel->writePassword(users());
     users()->post();
+    QSet<QString> granted;
+    for (int i = 0; i < extraFlags.size(); ++i)
+        if (extraFlags[i]->isChecked())
+            granted.insert(extraRights().at(i));
+    setExtraRights(m_dm.jiajiao_adoc(), historyUser(TDM::kConnectionName), users()->currentKey(), granted);
     accept();
 }
 
@@ -381,7 +407,9 @@ void Tsetusers_form::deleteUser()
         m_dm.Message1->information(u"对不起,超级管理员不能删除!"_s);
         return;
     }
+    const qint64 key = users()->currentKey();
     users()->remove();
+    setExtraRights(m_dm.jiajiao_adoc(), historyUser(TDM::kConnectionName), key, {}); // none left behind
 }
 
 } // namespace tavimor

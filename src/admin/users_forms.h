@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QList>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -65,6 +66,8 @@ public:
     PasswordPanel *panel;
     QLabel *Label4;
     QList<DBCheckBox *> flags; // in the order of flagBoxes()
+    // The group "收费": permissions kept in a table of our own, in the order of extraRights().
+    QList<QCheckBox *> extraFlags;
     QToolButton *ToolButton1;  // store
     QToolButton *ToolButton2;  // close
 

@@ -213,6 +213,12 @@ QList<OwnTable> buildOwnTables()
                     {QString::fromLatin1(kCountersTable), {{u"name"_s, K::Text}, {u"value"_s, K::Integer}}},
                     {{u"tv_counters_name"_s, {u"name"_s}, true}},
                     {}};
+
+    // Permissions of our own (version 5).
+    TableDef rights{QString::fromLatin1(kUserRightsTable),
+                    {{u"user_id"_s, K::Integer}, {u"right_name"_s, K::Text}}};
+    rights.keepsHistory = true;
+    own << OwnTable{5, rights, {{u"tv_user_rights_user"_s, {u"user_id"_s, u"right_name"_s}, true}}, {}};
     return own;
 }
 

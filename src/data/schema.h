@@ -76,6 +76,10 @@ inline constexpr const char *kTermsTable = "tv_terms";
 inline constexpr const char *kLedgerTable = "tv_ledger";
 inline constexpr const char *kCountersTable = "tv_counters";
 
+// Permissions of our own beyond the flag columns of 用户: one row per permission granted, keyed by
+// the user row's hidden key (a renamed user keeps them).
+inline constexpr const char *kUserRightsTable = "tv_user_rights";
+
 // The fixed lists of the schema.
 QStringList provinces();                 // 籍贯: China's 34 provincial-level divisions
 QStringList educationLevels();           // 父亲/母亲文化程度

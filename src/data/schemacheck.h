@@ -14,7 +14,7 @@ namespace tavimor
 // the lessons, version 4 money. A newer program declares its tables with the next version (ownTables()), adds a
 // step below for anything else it changes, and raises kSchemaVersion; the opening of a writable
 // database of an older version runs the missing steps in one transaction.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 inline constexpr const char *kSchemaTable = "tv_schema";
 
 // Every table whose rows are the agency's data: the fifteen, then our own (what backup, restore

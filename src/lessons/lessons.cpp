@@ -226,9 +226,35 @@ struct WholeTextHash {
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
+using Readings = std::unordered_map<std::string, SlotReading, WholeTextHash, std::equal_to<>>;
+
+// The readings of one thread, kept from one planner to the next: an office reads the same few
+// hundred lesson texts again with every week shown and every save. Emptied when it has grown large
+// and no planner of the thread holds on to its readings.
+struct KeptReadings {
+    Readings readings;
+    int planners = 0;
+};
+constexpr std::size_t kKeptReadings = 100'000;
+
+KeptReadings &keptReadings()
+{
+    thread_local KeptReadings kept;
+    return kept;
+}
+
 class Planner
 {
 public:
+    Planner() : m_kept(keptReadings())
+    {
+        if (m_kept.planners++ == 0 && m_kept.readings.size() > kKeptReadings)
+            m_kept.readings.clear();
+    }
+    ~Planner() { --m_kept.planners; }
+    Planner(const Planner &) = delete;
+    Planner &operator=(const Planner &) = delete;
+
     Planning planOf(const RecordFacts &rec, const QList<std::pair<QDate, QString>> &changes)
     {
         Planning p;
@@ -262,14 +288,14 @@ public:
     const SlotReading &readingOf(QByteArrayView times)
     {
         const std::string_view text(times.data(), std::size_t(times.size()));
-        auto it = m_readings.find(text);
-        if (it == m_readings.end())
-            it = m_readings.emplace(std::string(text), readSlots(QString::fromUtf8(times))).first;
+        auto it = m_kept.readings.find(text);
+        if (it == m_kept.readings.end())
+            it = m_kept.readings.emplace(std::string(text), readSlots(QString::fromUtf8(times))).first;
         return it->second;
     }
 
 private:
-    std::unordered_map<std::string, SlotReading, WholeTextHash, std::equal_to<>> m_readings;
+    KeptReadings &m_kept;
 };
 
 Lesson lessonFromRow(const RowReader &r, int c)

@@ -83,14 +83,6 @@ Terms termsIn(const TermsByRecord &all, qint64 recordId, const QDate &day, qint6
     return found;
 }
 
-// The day from which fees set in the register are charged: the upgrade's day for a database that
-// had students before it knew about money; none (every fee counts) for one made since.
-QDate moneySince(const QSqlDatabase &db)
-{
-    QSqlQuery q = execute(db, u"SELECT value FROM tv_counters WHERE name = 'money_since'"_s);
-    return q.next() ? QDate::fromJulianDay(q.value(0).toLongLong()) : QDate();
-}
-
 struct Person {
     qint64 id = 0;
     QString number;
@@ -244,6 +236,12 @@ void checkMethod(const QString &method)
 
 } // namespace
 
+QDate moneySince(const QSqlDatabase &db)
+{
+    QSqlQuery q = execute(db, u"SELECT value FROM tv_counters WHERE name = 'money_since'"_s);
+    return q.next() ? QDate::fromJulianDay(q.value(0).toLongLong()) : QDate();
+}
+
 QString kindText(EntryKind kind)
 {
     switch (kind) {
@@ -377,19 +375,13 @@ qint64 addEntry(const QSqlDatabase &db, const QString &user, const NewEntry &ent
     return receipt;
 }
 
-void voidReceipt(const QSqlDatabase &db, const QString &user, qint64 receipt, const QString &reason)
+namespace
 {
-    if (reason.trimmed().isEmpty())
-        throw MoneyError(u"作废请写明原因。"_s);
+
+// Voids the entry `key`, which the caller has found not voided yet, inside its transaction.
+void voidStored(const QSqlDatabase &db, const QString &user, qint64 key, const QString &reason)
+{
     const TableDef &table = ownTable(QString::fromLatin1(kLedgerTable)).table;
-    Transaction tx(db);
-    QSqlQuery q = execute(db, u"SELECT tv_id, voided FROM tv_ledger WHERE receipt_number = ?"_s, {receipt});
-    if (!q.next())
-        throw MoneyError(u"没有收据号为 %1 的收款或退款。"_s.arg(receipt));
-    const qint64 key = q.value(0).toLongLong();
-    if (SqlDialect::fromStorage(ColumnKind::YesNo, q.value(1)).toBool())
-        throw MoneyError(u"收据 %1 已经作废了。"_s.arg(receipt));
-    q.finish();
     const SqlDialect d = SqlDialect::of(db);
     execute(db, u"UPDATE tv_ledger SET tv_version = tv_version + 1, voided = ?, void_reason = ?, voided_by = ?, "
                 "voided_at = ? WHERE tv_id = ?"_s,
@@ -400,7 +392,39 @@ void voidReceipt(const QSqlDatabase &db, const QString &user, qint64 receipt, co
     after[voided] = true;
     after[why] = reason.trimmed();
     writeHistory(db, user, table, key, ChangeKind::Update, before, after);
+}
+
+// The entry found by the statement (its key and voided flag), voided; `what` names it in the
+// refusals.
+void voidFound(const QSqlDatabase &db, const QString &user, const QString &sql, const QVariant &value,
+               const QString &what, const QString &reason)
+{
+    if (reason.trimmed().isEmpty())
+        throw MoneyError(u"作废请写明原因。"_s);
+    Transaction tx(db);
+    QSqlQuery q = execute(db, sql, {value});
+    if (!q.next())
+        throw MoneyError(u"没有%1。"_s.arg(what));
+    const qint64 key = q.value(0).toLongLong();
+    if (SqlDialect::fromStorage(ColumnKind::YesNo, q.value(1)).toBool())
+        throw MoneyError(u"%1已经作废了。"_s.arg(what));
+    q.finish();
+    voidStored(db, user, key, reason);
     tx.commit();
+}
+
+} // namespace
+
+void voidReceipt(const QSqlDatabase &db, const QString &user, qint64 receipt, const QString &reason)
+{
+    voidFound(db, user, u"SELECT tv_id, voided FROM tv_ledger WHERE receipt_number = ?"_s, receipt,
+              u"收据号为 %1 的收款或退款"_s.arg(receipt), reason);
+}
+
+void voidEntry(const QSqlDatabase &db, const QString &user, qint64 entryId, const QString &reason)
+{
+    voidFound(db, user, u"SELECT tv_id, voided FROM tv_ledger WHERE tv_id = ?"_s, entryId,
+              u"这笔账目（%1）"_s.arg(entryId), reason);
 }
 
 QList<Entry> studentLedger(const QSqlDatabase &db, const QString &number, const QDate &from, const QDate &to)

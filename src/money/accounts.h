@@ -44,6 +44,10 @@ private:
     QByteArray m_utf8;
 };
 
+// The day from which fees set in the register are charged: the upgrade's day for a database that
+// had students before it knew about money; none (every fee counts) for one made since.
+QDate moneySince(const QSqlDatabase &db);
+
 // The terms of a teaching record from a day on.
 struct Terms {
     QDate validFrom;
@@ -93,6 +97,8 @@ qint64 addEntry(const QSqlDatabase &db, const QString &user, const NewEntry &ent
 
 // Voids the payment or refund of that receipt number: it stays, marked, and leaves the balance.
 void voidReceipt(const QSqlDatabase &db, const QString &user, qint64 receipt, const QString &reason);
+// Voids any entry typed in (a payment, refund, charge or payout) by its stored key (Entry::id).
+void voidEntry(const QSqlDatabase &db, const QString &user, qint64 entryId, const QString &reason);
 
 // The account of a student (by 编号): every line up to `to` (all when invalid), by date; the
 // balance is what was paid less what was charged. Lines before `from` count in the first balance

@@ -1,4 +1,5 @@
 #include "main_form.h"
+#include "userrights.h"
 
 #include "about_form.h"
 #include "command.h"
@@ -70,7 +71,9 @@ QStringList Tmain_form::commandEntries()
             historyPopup,
             timetableMenu,
             timetablePopup,
-            lessonClashes};
+            lessonClashes,
+            accountPopup,
+            moneySummary};
 }
 
 QStringList Tmain_form::namedCommands()
@@ -183,6 +186,7 @@ void Tmain_form::buildSearchMenu()
     N2->addSeparator();
     menuItem(N2, command::timetableMenu, u"课程表"_s, nullptr);
     menuItem(N2, command::lessonClashes, u"排课冲突"_s, nullptr);
+    menuItem(N2, command::moneySummary, u"收支汇总"_s, nullptr);
     N2->addSeparator();
     menuItem(N2, command::exportMenu, u"导出CSV…"_s, nullptr);
 }
@@ -226,7 +230,10 @@ void Tmain_form::buildPopupMenus()
     PopupMenu1->addSeparator();
     N47 = menuItem(PopupMenu1, u"N47"_s, u"查询"_s, &Tmain_form::search);
     N46 = menuItem(PopupMenu1, u"N46"_s, u"授课记录"_s, &Tmain_form::openTeachingRecords);
+    // Our own entries, every subsystem's, in this one order.
+    PopupMenu1->addSeparator();
     menuItem(PopupMenu1, command::timetablePopup, u"课程表"_s, nullptr);
+    menuItem(PopupMenu1, command::accountPopup, u"账户"_s, nullptr);
     menuItem(PopupMenu1, command::matchingPopup, u"匹配老师/学生"_s, nullptr);
     menuItem(PopupMenu1, command::exportPopup, u"导出CSV…"_s, nullptr);
     menuItem(PopupMenu1, command::historyPopup, u"修改历史"_s, nullptr);
@@ -439,8 +446,14 @@ bool Tmain_form::haspermission(const QString &column, const QString &refusal)
     // The commands compare the flag with true or with the text "True"; for a yes/no column both
     // come to the same: a set flag holds, a cleared, null or missing one does not.
     const qint64 key = m_login.currentUserKey();
-    if (key != 0 ? permissionFlagOfRow(key, column) : permissionFlag(currentUser(), column))
+    if (isExtraRight(column)) {
+        // A permission of our own, kept by the user row's key.
+        if (hasExtraRight(m_dm.jiajiao_adoc(), key != 0 ? key : userKeyOf(m_dm.jiajiao_adoc(), currentUser()),
+                          column))
+            return true;
+    } else if (key != 0 ? permissionFlagOfRow(key, column) : permissionFlag(currentUser(), column)) {
         return true;
+    }
     m_dm.Message1->information(refusal.isEmpty() ? kNoPermission : refusal);
     return false;
 }

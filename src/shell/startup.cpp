@@ -1,43 +1,47 @@
 #include "startup.h"
 
 #include "about_form.h"
+#include "account_form.h"
+#include "admincommands.h"
 #include "backup_form.h"
 #include "backupcommands.h"
-#include "admincommands.h"
-#include "lookuplist_form.h"
-#include "setcompany_form.h"
-#include "users_forms.h"
 #include "commandregistry.h"
 #include "databaseurl.h"
 #include "dbgrid.h"
 #include "dm.h"
+#include "editstu_form.h"
+#include "edittea_form.h"
+#include "editteachrecord_form.h"
 #include "errors.h"
+#include "exportcommands.h"
 #include "flash_form.h"
 #include "history_form.h"
 #include "historycommands.h"
 #include "lessoncommands.h"
 #include "login_form.h"
+#include "lookuplist_form.h"
 #include "main_form.h"
 #include "match_form.h"
 #include "matchingcommands.h"
-#include "exportcommands.h"
-#include "supplydemand_form.h"
+#include "moneycommands.h"
+#include "moneysummary_form.h"
 #include "qtmessages.h"
 #include "reportcommands.h"
+#include "searchcommands.h"
 #include "selectcourse_form.h"
 #include "selectduixiang_form.h"
 #include "selecttime_form.h"
-#include "searchcommands.h"
-#include "stuquery_form.h"
-#include "teaquery_form.h"
-#include "editstu_form.h"
+#include "setcompany_form.h"
 #include "studentcommands.h"
-#include "edittea_form.h"
+#include "stuquery_form.h"
+#include "supplydemand_form.h"
 #include "teachercommands.h"
-#include "editteachrecord_form.h"
 #include "teachingcommands.h"
 #include "teachrecord_form.h"
+#include "teaquery_form.h"
+#include "terms_form.h"
 #include "timetable_form.h"
+#include "users_forms.h"
 
 #include <QApplication>
 
@@ -164,6 +168,9 @@ void Program::createWindows()
     create(w.supplydemand_form, dm);
     create(w.history_form, dm);
     create(w.timetable_form, dm);
+    create(w.account_form, dm);
+    create(w.terms_form, dm);
+    create(w.moneysummary_form, dm);
 
     // What each window opens or shows.
     w.login_form->setMainWindow(w.main_form);
@@ -215,7 +222,11 @@ void Program::registerCommands()
     addRecordListExport(commands, *m_dm, teachingSide, *m_windows.teachrecord_form->DBGrid1);
     registerHistoryCommands(commands, *m_dm, *m_windows.history_form, teachingSide);
     addRecordListHistory(commands, *m_dm, *m_windows.history_form, teachingSide, *m_windows.teachrecord_form->DBGrid1);
-    registerLessonCommands(commands, *m_dm, *m_windows.timetable_form, teachingSide);
+    registerLessonCommands(commands, *m_dm, *m_windows.timetable_form, teachingSide,
+                           *m_windows.teachrecord_form);
+    registerMoneyCommands(commands, *m_dm,
+                          {m_windows.account_form, m_windows.terms_form, m_windows.moneysummary_form},
+                          teachingSide, *m_windows.teachrecord_form);
     registerReportCommands(commands, *m_dm, m_windows.main_form);
     registerBackupCommands(commands, *m_dm, *m_windows.backup_form, m_windows.main_form);
     commands.check();

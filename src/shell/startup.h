@@ -37,6 +37,9 @@ class Tstuquery_form;
 class Tteaquery_form;
 class Tteachrecord_form;
 class Ttimetable_form;
+class Taccount_form;
+class Tterms_form;
+class Tmoneysummary_form;
 
 struct StartupOptions {
     QStringList arguments; // the command line (without the program name is fine)
@@ -76,6 +79,9 @@ struct Windows {
     Tsupplydemand_form *supplydemand_form = nullptr;
     Thistory_form *history_form = nullptr;
     Ttimetable_form *timetable_form = nullptr;
+    Taccount_form *account_form = nullptr;
+    Tterms_form *terms_form = nullptr;
+    Tmoneysummary_form *moneysummary_form = nullptr;
 };
 
 // The running program: the data module, every window and the commands. Start-up makes it; its

@@ -58,7 +58,7 @@ Tteachrecord_form::Tteachrecord_form(TDM &dm, QWidget *parent)
     SpeedButton3 = flatButton(u"SpeedButton3"_s, u"&M修改"_s);
     SpeedButton4 = flatButton(u"SpeedButton4"_s, u"&V查看"_s);
     SpeedButton5 = flatButton(u"SpeedButton5"_s, u"&C关闭"_s);
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = m_buttons = new QHBoxLayout;
     buttons->setSpacing(4);
     buttons->addStretch(1);
     for (QToolButton *b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5})
@@ -81,6 +81,17 @@ QToolButton *Tteachrecord_form::flatButton(const QString &name, const QString &t
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumWidth(72);
+    return b;
+}
+
+QToolButton *Tteachrecord_form::addListButton(const QString &name, const QString &text,
+                                              std::function<void()> action)
+{
+    QToolButton *b = flatButton(name, text);
+    m_buttons->addWidget(b);
+    MessageService *messages = m_dm.Message1;
+    connect(b, &QToolButton::clicked, this,
+            [messages, action = std::move(action)] { runCommand(messages, action); });
     return b;
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <functional>
 
+class QHBoxLayout;
 class QToolButton;
 
 namespace tavimor
@@ -37,6 +38,10 @@ public:
     QToolButton *SpeedButton4; // "&V查看"
     QToolButton *SpeedButton5; // "&C关闭"
 
+    // A button of another subsystem after the five, in the order added (the timetable, the
+    // account, the terms); it runs as one command, errors reported.
+    QToolButton *addListButton(const QString &name, const QString &text, std::function<void()> action);
+
 public slots:
     void addRecord();    // "&A增加"
     void deleteRecord(); // "&D删除"
@@ -52,6 +57,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    QHBoxLayout *m_buttons = nullptr;
     QToolButton *flatButton(const QString &name, const QString &text);
     void connectCommands();
     bool permitted(const QString &column) const;

@@ -48,6 +48,11 @@ inline const QString timetableMenu = QStringLiteral("timetable_menuitem");
 inline const QString timetablePopup = QStringLiteral("timetable_popitem");
 inline const QString lessonClashes = QStringLiteral("clashes_menuitem");
 
+// The account of the register's current student or teacher (pop-up menu) and the month's money
+// (main menu).
+inline const QString accountPopup = QStringLiteral("account_popitem");
+inline const QString moneySummary = QStringLiteral("moneysummary_menuitem");
+
 // Commands run from code rather than bound to one entry.
 inline const QString searchStudents = QStringLiteral("searchStudents");
 inline const QString searchTeachers = QStringLiteral("searchTeachers");

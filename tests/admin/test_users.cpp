@@ -2,6 +2,7 @@
 // flag behind two boxes, delete rules, duplicate names, the hash never shown, the super user's
 // dialog, dropping on every closing, and a changed password at the next login.
 #include "adminfixture.h"
+#include "userrights.h"
 
 #include "databaseurl.h"
 #include "passwords.h"
@@ -14,6 +15,7 @@
 #include "login_form.h"
 #include "typing.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -84,6 +86,8 @@ private slots:
     void superUser_data();
     void superUser();
     void changedPasswordAtNextLogin();
+    void feePermissions_data();
+    void feePermissions();
 };
 
 void TestUsers::editorLayout()
@@ -94,8 +98,9 @@ void TestUsers::editorLayout()
     for (QGroupBox *g : q->findChildren<QGroupBox *>())
         if (g->objectName().startsWith(u"group_"_s))
             groups << g->title();
+    // The six groups of the user table's flags, then ours.
     QCOMPARE(groups, (QStringList{u"打印"_s, u"查询"_s, u"系统设置"_s, u"信息管理操作"_s, u"教学记录操作"_s,
-                                  u"其他信息设置"_s}));
+                                  u"其他信息设置"_s, u"收费"_s}));
     QCOMPARE(q->flags.size(), 25);
     QStringList system;
     for (DBCheckBox *b : q->flags)
@@ -368,6 +373,71 @@ void TestUsers::changedPasswordAtNextLogin()
     login.logIn();
     QCOMPARE(login.failedAttempts(), 1);
     QVERIFY(!login.isVisible());
+}
+
+void TestUsers::feePermissions_data()
+{
+    QTest::addColumn<int>("engine");
+    addEngineRows(u"grant, rename, withdraw, delete"_s, [](QTestData &) {});
+}
+
+// The group "收费" is kept by the user row's key: granted in the editor, kept through a rename,
+// withdrawn one by one, gone with the user; the super user has all four without a row.
+void TestUsers::feePermissions()
+{
+    QFETCH(int, engine);
+    AdminFixture f{DbEngine(engine)};
+    const QSqlDatabase db = f.dm->jiajiao_adoc();
+    Tquanxian_form *q = f.quanxian_form.get();
+    QCOMPARE(q->findChild<QGroupBox *>(u"group_收费"_s)->title(), u"收费"_s);
+    QCOMPARE(q->extraFlags.size(), extraRights().size());
+    const qint64 superKey = userKeyOf(db, kSuperUser);
+    QCOMPARE(extraRightsOf(db, superKey).size(), extraRights().size());
+    QCOMPARE(f.count(u"tv_user_rights"_s), 0);
+
+    f.insertUser(u"王老师"_s, u"pw"_s, true); // every flag of 用户 set: none of ours
+    const qint64 key = userKeyOf(db, u"王老师"_s);
+    QVERIFY(extraRightsOf(db, key).isEmpty());
+    QVERIFY(!hasExtraRight(db, key, kRightTakePayments));
+
+    const auto edit = [&](const QString &newName, const QSet<QString> &ticked) {
+        QVERIFY(selectUser(f, f.userValue(u"王老师"_s, u"用户名"_s).isNull() ? u"王老师二"_s : u"王老师"_s));
+        QVERIFY(whileOpen(
+            q, [&] { f.setusers_form->changeUser(); },
+            [&] {
+                for (int i = 0; i < q->extraFlags.size(); ++i)
+                    if (q->extraFlags[i]->isChecked() != ticked.contains(extraRights().at(i)))
+                        QTest::mouseClick(q->extraFlags[i], Qt::LeftButton);
+                if (!newName.isEmpty())
+                    fillEditor(q, newName, {}, {});
+                QTest::mouseClick(q->ToolButton1, Qt::LeftButton);
+            }));
+    };
+    edit({}, {kRightTakePayments, kRightViewAccounts});
+    QCOMPARE(extraRightsOf(db, key), (QSet<QString>{kRightTakePayments, kRightViewAccounts}));
+    QVERIFY(hasExtraRight(db, key, kRightViewAccounts));
+    QVERIFY(!hasExtraRight(db, key, kRightMoneySummary));
+
+    edit(u"王老师二"_s, {kRightTakePayments, kRightViewAccounts}); // renamed: the rights stay with the row
+    QCOMPARE(userKeyOf(db, u"王老师二"_s), key);
+    QCOMPARE(extraRightsOf(db, key), (QSet<QString>{kRightTakePayments, kRightViewAccounts}));
+
+    // The editor opens on what is stored; taking one away leaves the other.
+    QVERIFY(selectUser(f, u"王老师二"_s));
+    QVERIFY(whileOpen(
+        q, [&] { f.setusers_form->changeUser(); },
+        [&] {
+            QVERIFY(q->findChild<QCheckBox *>(u"right_收款录入"_s)->isChecked());
+            QVERIFY(!q->findChild<QCheckBox *>(u"right_记课"_s)->isChecked());
+            QTest::mouseClick(q->findChild<QCheckBox *>(u"right_收款录入"_s), Qt::LeftButton);
+            QTest::mouseClick(q->ToolButton1, Qt::LeftButton);
+        }));
+    QCOMPARE(extraRightsOf(db, key), QSet<QString>{kRightViewAccounts});
+    QVERIFY(f.count(u"tv_history"_s, u"table_name = 'tv_user_rights' AND change_kind = 'delete'"_s) > 0);
+
+    QVERIFY(selectUser(f, u"王老师二"_s));
+    QTest::mouseClick(f.setusers_form->ToolButton3, Qt::LeftButton);
+    QCOMPARE(f.count(u"tv_user_rights"_s), 0);
 }
 
 QTEST_MAIN(TestUsers)

@@ -9,6 +9,7 @@
 #include "dmfixture.h"
 #include "lessonchange_form.h"
 #include "lessoncommands.h"
+#include "teachrecord_form.h"
 #include "timetable_form.h"
 #include "weekgrid.h"
 #include "weekreport.h"
@@ -23,10 +24,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -160,6 +164,7 @@ private slots:
     void refusedChangeKeepsTheWeek();
     void weekHeldAsPlanned();
     void weekNavigation();
+    void headerStaysInSight();
     void clashList();
     void printAndCalendar();
     void openingCommands_data();
@@ -510,6 +515,28 @@ void TestTimetable::printAndCalendar()
              qPrintable(a.messages->texts().join(u'\n')));
 }
 
+// Scrolled down to the evening, the day names and dates still stand at the top of what is shown,
+// above the blocks that scroll under them.
+void TestTimetable::headerStaysInSight()
+{
+    Agency a({record(u"1"_s, u"7"_s, u"数学"_s, kMon16, u"2026-11-09"_s, u"2"_s)});
+    a.window.prepare(Scope::teacher(u"7"_s), day("2026-11-09"));
+    a.window.resize(900, 420); // too low for the day's hours
+    a.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&a.window));
+    QScrollBar *bar = a.window.week_scroll->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QWidget *header = a.window.week_grid->header();
+    QCOMPARE(header->y(), 0);
+    bar->setValue(bar->maximum());
+    QCOMPARE(header->y(), bar->maximum());
+    QVERIFY(header->isVisible());
+    // Drawn above the blocks: it is the last child, painted over them.
+    QCOMPARE(a.window.week_grid->children().last(), header);
+    bar->setValue(0);
+    QCOMPARE(header->y(), 0);
+}
+
 void TestTimetable::weekNavigation()
 {
     Agency a({record(u"1"_s, u"7"_s, u"数学"_s, kMon16, u"2026-11-09"_s, u"2"_s)});
@@ -599,7 +626,10 @@ void TestTimetable::openingCommands()
     a.dm->stu_table->moveTo(1);
     a.dm->tea_table->moveTo(1);
     CommandRegistry commands(a.messages);
-    registerLessonCommands(commands, *a.dm, a.window, [side] { return TeachingSide(side); });
+    Tteachrecord_form records(*a.dm);
+    registerLessonCommands(
+        commands, *a.dm, a.window, [side] { return TeachingSide(side); }, records);
+    QVERIFY(records.findChild<QToolButton *>(u"timetable_listbutton"_s));
     QString shownTitle;
     QStringList shownBlocks;
     const bool shown = whileShown(

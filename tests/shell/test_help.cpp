@@ -310,7 +310,7 @@ void TestHelp::everyTopicOpens()
         if (!path.isEmpty())
             pages << path;
     }
-    QCOMPARE(pages.size(), 20);
+    QCOMPARE(pages.size(), 21);
     for (const QString &page : std::as_const(pages)) {
         QVERIFY2(viewer->showTopic(page), qPrintable(page));
         QCOMPARE(viewer->currentTopic(), page);

@@ -226,7 +226,7 @@ void TestShell::startUpOrder()
         u"setzhichen_form"_s,      u"setsubject_form"_s, u"setusers_form"_s,     u"quanxian_form"_s,
         u"setsuperuser_form"_s,    u"setcompany_form"_s, u"tuiguangyuan_form"_s, u"guwen_form"_s,
         u"aboutus_form"_s,         u"match_form"_s,      u"supplydemand_form"_s, u"history_form"_s,
-        u"timetable_form"_s};
+        u"timetable_form"_s,       u"account_form"_s,    u"terms_form"_s,        u"moneysummary_form"_s};
     QCOMPARE(createdWindows(), expected);
     // Each is a window of its own, owned by start-up alone: none is another window's Qt child.
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -3,6 +3,7 @@
 #include "commandids.h"
 #include "commandregistry.h"
 #include "dm.h"
+#include "teachrecord_form.h"
 #include "timetable_form.h"
 
 #include <QDate>
@@ -13,30 +14,29 @@ namespace tavimor
 {
 
 void registerLessonCommands(CommandRegistry &commands, TDM &dm, Ttimetable_form &window,
-                            TeachingSideSource side)
+                            TeachingSideSource side, Tteachrecord_form &records)
 {
+    window.setPermissionCheck(
+        [&commands](const QString &permission) { return commands.haspermission(permission); });
     commands.add(command::timetableMenu, [&window] {
         window.prepare(lessons::Scope::all(), QDate::currentDate());
         window.exec();
     });
-    commands.add(command::timetablePopup, [&dm, &window, side] {
-        const TeachingSide showing = side ? side() : TeachingSide::None;
-        if (showing == TeachingSide::None) {
-            dm.Message1->information(u"请先打开学生信息或老师信息!"_s);
-            return;
-        }
-        const bool students = showing == TeachingSide::Students;
-        const TableCursor *register_ = students ? dm.stu_table : dm.tea_table;
-        if (register_->currentKey() == 0) {
-            dm.Message1->information(students ? u"请先增加学生的基本信息!"_s : u"请先增加老师的基本信息!"_s);
-            return;
-        }
-        const QString number = register_->value(u"编号"_s).toString();
-        window.prepare(students ? lessons::Scope::student(number) : lessons::Scope::teacher(number),
+    // The week of a student or a teacher.
+    const auto showWeek = [&window](const Person &p) {
+        window.prepare(p.student ? lessons::Scope::student(p.number) : lessons::Scope::teacher(p.number),
                        QDate::currentDate());
         window.exec();
+    };
+    commands.add(command::timetablePopup, [&dm, showWeek, side] {
+        if (const auto p = showingPerson(dm, side))
+            showWeek(*p);
     });
     commands.add(command::lessonClashes, [&window] { window.showClashes(); });
+    records.addListButton(u"timetable_listbutton"_s, u"课程表"_s, [&dm, showWeek, side] {
+        if (const auto p = listPerson(dm, side))
+            showWeek(*p);
+    });
 }
 
 } // namespace tavimor

@@ -1,4 +1,5 @@
 #include "timetable_form.h"
+#include "userrights.h"
 
 #include "clashes_form.h"
 #include "command.h"
@@ -18,14 +19,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -208,6 +210,8 @@ void Ttimetable_form::layOutControls()
     week_scroll->setObjectName(u"week_scroll"_s);
     week_scroll->setWidget(week_grid);
     week_scroll->setWidgetResizable(true);
+    // The day header stays in sight while the hours scroll.
+    connect(week_scroll->verticalScrollBar(), &QScrollBar::valueChanged, week_grid, &WeekGrid::pinHeader);
 
     buttons_layout = new QHBoxLayout;
     buttons_layout->addWidget(heldweek_button);
@@ -374,9 +378,19 @@ void Ttimetable_form::prepareMenuFor(LessonBlock *block)
     undo_action->setEnabled(live && l.state != LessonState::Planned);
 }
 
+void Ttimetable_form::setPermissionCheck(std::function<bool(const QString &)> check)
+{
+    m_mayDo = std::move(check);
+}
+
+bool Ttimetable_form::mayRecord() const
+{
+    return !m_mayDo || m_mayDo(kRightRecordLessons);
+}
+
 void Ttimetable_form::changeLesson(LessonChange::Kind kind, bool askValues)
 {
-    if (!m_menuBlock)
+    if (!m_menuBlock || !mayRecord())
         return;
     const Lesson lesson = m_menuBlock->lesson();
     LessonChange change{kind, lesson.record.recordId, lesson.plannedDate, lesson.plannedStart};
@@ -443,6 +457,8 @@ void Ttimetable_form::record(const LessonChange &change)
 
 void Ttimetable_form::holdWeekAsPlanned()
 {
+    if (!mayRecord())
+        return;
     const QDate today = QDate::currentDate();
     QList<Lesson> due;
     for (const Lesson &l : m_week.lessons)

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QDateEdit;
@@ -90,6 +92,10 @@ public slots:
     void exportCalendar();    // "导出日历…": asks for a file name
 
 public:
+    // The check of the logged-in user's permission (shows its refusal itself); recording what
+    // happened to a lesson asks it for "记课". Without one, everything may be recorded.
+    void setPermissionCheck(std::function<bool(const QString &permission)> check);
+
     // The printed week of the scope and week shown.
     lessons::WeekSheet weekSheet() const;
     // Writes the calendar of the person shown into the file; errors go to the message service.
@@ -107,6 +113,8 @@ private:
     // Records the change as the logged-in user, then reads the week again; an error is shown
     // and the week stays as it was.
     void record(const lessons::LessonChange &change);
+    bool mayRecord() const;
+    std::function<bool(const QString &)> m_mayDo;
 
     TDM &m_dm;
     QDate m_monday;

@@ -121,11 +121,36 @@ void LessonBlock::mouseDoubleClickEvent(QMouseEvent *e)
 
 // ------------------------------------------------------------------------------ WeekGrid
 
+// The header row of the week, a child above the blocks so that it can stay in sight.
+class WeekHeader : public QWidget
+{
+public:
+    explicit WeekHeader(WeekGrid *grid) : QWidget(grid), m_grid(grid) { setObjectName(u"week_header"_s); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        m_grid->paintHeader(p);
+    }
+
+private:
+    WeekGrid *m_grid;
+};
+
 WeekGrid::WeekGrid(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"week_grid"_s);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
+    m_header = new WeekHeader(this);
+    m_header->setGeometry(0, 0, width(), kHeaderHeight);
+}
+
+void WeekGrid::pinHeader(int top)
+{
+    m_header->setGeometry(0, std::max(0, top), width(), kHeaderHeight);
+    m_header->raise();
 }
 
 void WeekGrid::setWeek(const QDate &monday, const QList<Entry> &entries)
@@ -144,6 +169,8 @@ void WeekGrid::setWeek(const QDate &monday, const QList<Entry> &entries)
         connect(block, &LessonBlock::menuWanted, this, &WeekGrid::menuWanted);
         m_blocks << block;
     }
+    m_header->raise(); // the new blocks scroll under it
+    m_header->update();
 
     // Lanes: within a day, lessons that overlap one another (directly or through a chain) share
     // the day's width; each takes the first lane free at its start.
@@ -228,6 +255,34 @@ void WeekGrid::placeBlocks()
 void WeekGrid::resizeEvent(QResizeEvent *)
 {
     placeBlocks();
+    m_header->resize(width(), kHeaderHeight);
+    m_header->raise();
+}
+
+void WeekGrid::paintHeader(QPainter &p) const
+{
+    const double dw = dayWidth();
+    const QDate today = QDate::currentDate();
+    p.fillRect(QRect(0, 0, width(), kHeaderHeight), QColor(239, 235, 222));
+    for (int d = 0; d < 7; ++d) {
+        const QDate day = m_monday.addDays(d);
+        const double left = kHourColumn + d * dw;
+        if (d >= 5)
+            p.fillRect(QRectF(left, 0, dw, kHeaderHeight), QColor(229, 222, 204));
+        QFont f = font();
+        f.setBold(day == today);
+        p.setFont(f);
+        p.setPen(QColor(40, 40, 40));
+        p.drawText(QRectF(left, 2, dw, kHeaderHeight / 2.0), Qt::AlignCenter, weekdayText(weekdayOf(day)));
+        p.drawText(QRectF(left, kHeaderHeight / 2.0, dw, kHeaderHeight / 2.0 - 2), Qt::AlignCenter,
+                   day.toString(u"M月d日"_s));
+    }
+    p.setPen(QColor(200, 200, 200));
+    for (int d = 0; d <= 7; ++d) {
+        const double x = kHourColumn + d * dw;
+        p.drawLine(QPointF(x, 0), QPointF(x, kHeaderHeight));
+    }
+    p.drawLine(0, kHeaderHeight - 1, width(), kHeaderHeight - 1);
 }
 
 void WeekGrid::paintEvent(QPaintEvent *)
@@ -236,23 +291,11 @@ void WeekGrid::paintEvent(QPaintEvent *)
     const double dw = dayWidth(), hh = hourHeight();
     const QColor line(200, 200, 200);
     const QDate today = QDate::currentDate();
-    p.fillRect(QRect(0, 0, width(), kHeaderHeight), QColor(239, 235, 222));
-    for (int d = 0; d < 7; ++d) {
-        const QDate day = m_monday.addDays(d);
-        const QRectF column(kHourColumn + d * dw, 0, dw, height());
-        if (day == today)
-            p.fillRect(column.adjusted(0, kHeaderHeight, 0, 0), QColor(255, 250, 225));
-        if (d >= 5)
-            p.fillRect(QRectF(column.left(), 0, dw, kHeaderHeight), QColor(229, 222, 204));
-        QFont f = font();
-        f.setBold(day == today);
-        p.setFont(f);
-        p.setPen(QColor(40, 40, 40));
-        p.drawText(QRectF(column.left(), 2, dw, kHeaderHeight / 2.0), Qt::AlignCenter,
-                   weekdayText(weekdayOf(day)));
-        p.drawText(QRectF(column.left(), kHeaderHeight / 2.0, dw, kHeaderHeight / 2.0 - 2), Qt::AlignCenter,
-                   day.toString(u"M月d日"_s));
-    }
+    // The day names and dates are the header's own (it stays in sight while the hours scroll).
+    for (int d = 0; d < 7; ++d)
+        if (m_monday.addDays(d) == today)
+            p.fillRect(QRectF(kHourColumn + d * dw, kHeaderHeight, dw, height() - kHeaderHeight),
+                       QColor(255, 250, 225));
     p.setFont(font());
     for (int h = m_firstHour; h <= m_lastHour; ++h) {
         const double y = kHeaderHeight + (h - m_firstHour) * hh;

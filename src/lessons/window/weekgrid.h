@@ -8,6 +8,8 @@
 #include <QList>
 #include <QWidget>
 
+class QPainter;
+
 namespace tavimor
 {
 
@@ -66,6 +68,10 @@ public:
     QList<LessonBlock *> blocks() const { return m_blocks; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Where the day header stands: at the top of the part shown, so that it stays in sight while
+    // the hours scroll under it (the scroll area's top, 0 when nothing is scrolled).
+    void pinHeader(int top);
+    QWidget *header() const { return m_header; }
 
 signals:
     void menuWanted(tavimor::LessonBlock *block, const QPoint &globalPos);
@@ -75,6 +81,8 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    friend class WeekHeader;
+    void paintHeader(QPainter &p) const;
     void placeBlocks();
     double dayWidth() const;
     double hourHeight() const;
@@ -84,6 +92,7 @@ private:
     int m_lastHour = 21;
     QList<LessonBlock *> m_blocks;
     QList<std::pair<int, int>> m_lanes; // per block: its lane and the lanes of its group
+    QWidget *m_header = nullptr;        // the day names and dates, above the blocks
 };
 
 } // namespace tavimor
