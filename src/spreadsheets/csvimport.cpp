@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -65,6 +66,15 @@ QList<int> mapHeader(const Record &header, const TableDef &table)
     return columns;
 }
 
+// A date as people and spreadsheet programs write it: 2012-05-31, 2012-5-31, 2012/05/31.
+QDate readDate(const QString &text)
+{
+    static const QRegularExpression date(u"^([0-9]{4})([-/])([0-9]{1,2})\\2([0-9]{1,2})$"_s);
+    const QRegularExpressionMatch m = date.match(text.trimmed());
+    return m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt())
+                        : QDate();
+}
+
 // A field's text as its column holds it; an empty string with the reason when it cannot, or when
 // either engine could not hold it.
 QVariant convert(const ColumnDef &column, const QString &cell, QString &reason)
@@ -80,9 +90,10 @@ QVariant convert(const ColumnDef &column, const QString &cell, QString &reason)
             reason = u"编号“%1”太大：编号最大为 %2"_s.arg(text).arg(kLargestNumber);
         return text;
     case ColumnKind::Date: {
-        const QDate d = QDate::fromString(text.trimmed(), u"yyyy-MM-dd"_s);
+        const QDate d = readDate(text);
         if (!SqlDialect::isStorableDate(d))
-            reason = u"“%1”不是yyyy-mm-dd格式的日期（1至9999年）：“%2”"_s.arg(column.name, text);
+            reason = u"“%1”不是日期（写成2012-05-31、2012-5-31或2012/05/31，1至9999年）：“%2”"_s.arg(
+                column.name, text);
         return d;
     }
     case ColumnKind::Currency: {

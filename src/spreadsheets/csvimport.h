@@ -26,10 +26,11 @@ struct ImportResult {
 // transaction, so a file of any size takes little memory; a refused row or a dry run rolls it back.
 // A 编号 in the file is kept when no row has it yet; it may be at most kLargestNumber. Empty ones
 // are issued from the counter ("S" / "T") after the largest 编号 of the register, the file's
-// included, and the counter ends on the last one issued. Dates (yyyy-mm-dd, years 1 to 9999),
-// digits-only fields and amounts (less than 10^15 in size, as both engines hold them) are checked;
-// required fields are not, and lookup lists are left as they are. A text cell that starts with an
-// apostrophe written in front of a formula character (see readText()) loses that apostrophe.
+// included, and the counter ends on the last one issued. Dates (2012-05-31, also written
+// 2012-5-31 or 2012/05/31, years 1 to 9999), digits-only fields and amounts (less than 10^15 in
+// size, as both engines hold them) are checked; required fields are not, and lookup lists are left
+// as they are. A text cell that starts with an apostrophe written in front of a formula character
+// (see readText()) loses that apostrophe.
 // Throws DatabaseError when the file cannot be read, its header names a column the table does not
 // have, the counter has not numbers enough left, or the database refuses the write.
 ImportResult importFile(const QSqlDatabase &db, const QString &table, const QString &fileName, bool dryRun);

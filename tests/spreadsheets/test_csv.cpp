@@ -4,11 +4,13 @@
 #include "csvexport.h"
 #include "csvimport.h"
 #include "databaseurl.h"
+#include "errors.h"
 #include "numbers.h"
 #include "opening.h"
-#include "errors.h"
+#include "sheetfixture.h"
 #include "tablecursor.h"
 #include "testdb.h"
+#include "valueformat.h"
 
 #include <QDate>
 #include <QFile>
@@ -23,57 +25,10 @@ namespace
 {
 
 const QString kStudents = u"客户资料表"_s;
-
-// A database of the engine with a connection of its own, removed with the fixture.
-struct Fixture {
-    TestDatabase db;
-    QString conn;
-    QSqlDatabase sql;
-    explicit Fixture(int engine, const QString &name = u"csv-test"_s)
-        : db(TestDatabase::Engine(engine)), conn(name), sql(openDatabase(db.url(), conn))
-    {
-    }
-    ~Fixture()
-    {
-        sql = {};
-        closeDatabase(conn);
-    }
-    void addStudent(const QString &number, const QString &name, const QString &address, const QString &phone,
-                    const QString &date)
-    {
-        db.exec(u"INSERT INTO \"客户资料表\" (\"编号\", \"学生姓名\", \"家庭住址\", \"联系电话\", "
-                u"\"登记日期\", \"费用\") "
-                "VALUES (?, ?, ?, ?, ?, ?)"_s,
-                {number, name, address, phone, QDate::fromString(date, u"yyyy-MM-dd"_s), 120.5});
-    }
-    // The tricky values every test shares.
-    void addThree()
-    {
-        addStudent(u"1"_s, u"张三"_s, u"北京市, 海淀区"_s, u"013800"_s, u"2024-03-05"_s);
-        addStudent(u"2"_s, u"李\"小\"四"_s, u"上海\r\n浦东"_s, u"0"_s, u"2023-12-31"_s);
-        addStudent(u"3"_s, u"王五"_s, u"广州"_s, QString(), u"2025-01-01"_s);
-    }
-};
-
-QByteArray readAll(const QString &fileName)
-{
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile f(fileName);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-void addEngineRows()
-{
-    QTest::addColumn<int>("engine");
-    for (auto e : TestDatabase::engines())
-        QTest::newRow(qPrintable(TestDatabase::engineName(e))) << int(e);
-}
+using Fixture = tavimor::test::SheetFixture;
+using tavimor::test::addEngineRows;
+using tavimor::test::readAll;
+using tavimor::test::writeFile;
 
 } // namespace
 
@@ -101,6 +56,8 @@ private slots:
     void largestNumber();
     void rowsOfALongFile_data() { addEngineRows(); }
     void rowsOfALongFile();
+    void datesAsPeopleWriteThem_data();
+    void datesAsPeopleWriteThem();
 };
 
 void TestCsv::quoting_data()
@@ -455,6 +412,54 @@ void TestCsv::rowsOfALongFile()
         rows << l.row;
     QCOMPARE(rows, badRows.first(csv::ImportResult::kMostListed));
     QCOMPARE(f.db.scalar(u"SELECT COUNT(*) FROM \"客户资料表\""_s).toInt(), 0);
+}
+
+void TestCsv::datesAsPeopleWriteThem_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QDate>("date"); // invalid: refused
+    const QList<std::tuple<const char *, QString, QDate>> cases{
+        {"as exported", u"2012-05-31"_s, QDate(2012, 5, 31)},
+        {"slashes", u"2012/05/31"_s, QDate(2012, 5, 31)},
+        {"one-digit month", u"2012-5-31"_s, QDate(2012, 5, 31)},
+        {"slashes and one digit", u"2012/5/1"_s, QDate(2012, 5, 1)},
+        {"spaces around", u" 2012/5/1 "_s, QDate(2012, 5, 1)},
+        {"no such month", u"2012/13/01"_s, QDate()},
+        {"no such day", u"2012-2-30"_s, QDate()},
+        {"two separators", u"2012/05-31"_s, QDate()},
+        {"dots", u"2012.05.31"_s, QDate()},
+        {"day first", u"31/05/2012"_s, QDate()},
+    };
+    for (auto e : TestDatabase::engines())
+        for (const auto &[name, cell, date] : cases)
+            QTest::newRow(qPrintable(TestDatabase::engineName(e) + u' ' + QLatin1StringView(name)))
+                << int(e) << cell << date;
+}
+
+// Dates as spreadsheet programs save them (2012/05/31) and people type them (2012-5-31) are dates.
+void TestCsv::datesAsPeopleWriteThem()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, cell);
+    QFETCH(QDate, date);
+    Fixture f(engine);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"in.csv"_s);
+    writeFile(file, (u"学生姓名,登记日期\r\n甲,"_s + cell + u"\r\n"_s).toUtf8());
+    const csv::ImportResult r = csv::importFile(f.sql, kStudents, file, false);
+    if (!date.isValid()) {
+        QCOMPARE(r.refusedCount, 1);
+        QVERIFY2(r.refused.first().reason.contains(u"登记日期"_s), qPrintable(r.refused.first().reason));
+        QCOMPARE(f.db.scalar(u"SELECT COUNT(*) FROM \"客户资料表\""_s).toInt(), 0);
+        return;
+    }
+    QVERIFY2(r.refusedCount == 0, qPrintable(r.refused.isEmpty() ? QString() : r.refused.first().reason));
+    TableCursor cursor(f.conn, kStudents);
+    cursor.open();
+    QCOMPARE(cursor.recordCount(), 1);
+    QCOMPARE(formatDate(cursor.valueAt(0, cursor.columnIndex(u"登记日期"_s))),
+             date.toString(u"yyyy-MM-dd"_s));
 }
 
 QTEST_GUILESS_MAIN(TestCsv)
