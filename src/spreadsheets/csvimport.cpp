@@ -7,6 +7,7 @@
 #include "statements.h"
 #include "errors.h"
 #include "schema.h"
+#include "xlsxread.h"
 
 #include <QDate>
 #include <QFile>
@@ -76,10 +77,10 @@ QDate readDate(const QString &text)
 }
 
 // A field's text as its column holds it; an empty string with the reason when it cannot, or when
-// either engine could not hold it.
-QVariant convert(const ColumnDef &column, const QString &cell, QString &reason)
+// either engine could not hold it. marked: the text cells carry the apostrophe of cellText().
+QVariant convert(const ColumnDef &column, const QString &cell, bool marked, QString &reason)
 {
-    const QString text = readText(column.kind, cell);
+    const QString text = marked ? readText(column.kind, cell) : cell;
     if (text.isEmpty())
         return {};
     switch (column.kind) {
@@ -308,11 +309,18 @@ ImportResult importFile(const QSqlDatabase &db, const QString &tableName, const 
     const QString key = counterKey(tableName);
     const TableDef &table = tableDef(tableName);
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DatabaseError(u"无法读取文件“%1”：%2"_s.arg(fileName, file.errorString()));
-    Reader reader(&file, fileName);
+    std::unique_ptr<RowSource> source;
+    if (formatOf(fileName) == FileFormat::Xlsx) {
+        source = std::make_unique<xlsx::Reader>(fileName);
+    } else {
+        if (!file.open(QIODevice::ReadOnly))
+            throw DatabaseError(u"无法读取文件“%1”：%2"_s.arg(fileName, file.errorString()));
+        source = std::make_unique<Reader>(&file, fileName);
+    }
+    // A workbook's rows end at their last cell; CSV rows are as long as they were written.
+    const bool workbook = source->format() == FileFormat::Xlsx;
     Record record;
-    if (!reader.next(record))
+    if (!source->next(record))
         throw DatabaseError(u"文件“%1”是空的，第一行应是列名。"_s.arg(fileName));
     const QList<int> columns = mapHeader(record, table);
 
@@ -321,12 +329,14 @@ ImportResult importFile(const QSqlDatabase &db, const QString &tableName, const 
     RowWriter writer(db, table, columns, key);
     QVariantList values;
     QStringList reasons;
-    while (reader.next(record)) {
+    while (source->next(record)) {
         // Spreadsheet programs write rows of empty cells below the data: no person, left out.
         if (std::all_of(record.fields.cbegin(), record.fields.cend(),
                         [](const QString &f) { return f.isEmpty(); }))
             continue;
         ++result.rows;
+        if (workbook && record.fields.size() < columns.size())
+            record.fields.resize(columns.size());
         if (record.fields.size() != columns.size()) {
             refuse(result, record.row,
                    u"有%1个字段，列名有%2个"_s.arg(record.fields.size()).arg(columns.size()));
@@ -336,7 +346,7 @@ ImportResult importFile(const QSqlDatabase &db, const QString &tableName, const 
         reasons.clear();
         for (qsizetype i = 0; i < columns.size(); ++i) {
             QString reason;
-            values << convert(table.columns.at(columns.at(i)), record.fields.at(i), reason);
+            values << convert(table.columns.at(columns.at(i)), record.fields.at(i), !workbook, reason);
             if (!reason.isEmpty())
                 reasons << reason;
         }
