@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace tavimor::csv
 {
@@ -19,7 +20,17 @@ struct ImportResult {
     int imported = 0;          // rows written (0 on a dry run or when a row was refused)
     QList<RefusedRow> refused; // the first kMostListed refused rows, in file order
     int refusedCount = 0;      // all refused rows; when there is any, nothing is written
+    // One sentence for each column whose numbers a spreadsheet program changed when it saved the
+    // file (telephone numbers that lost their leading 0, numbers turned into scientific notation),
+    // naming the column, its first such rows and what happened; when there is any, nothing is
+    // written. Their cells are not refused row by row as well.
+    QStringList damagedColumns;
+
+    bool refusedAny() const { return refusedCount > 0 || !damagedColumns.isEmpty(); }
 };
+
+// What to do about damaged columns, said once after them.
+QString damagedColumnsAdvice();
 
 // Reads a spreadsheet file into the student or teacher register, all in one transaction or
 // nothing: a file named *.xlsx as a workbook (its first worksheet, see xlsx::Reader), any other
@@ -33,6 +44,7 @@ struct ImportResult {
 // lists are left as they are. A text cell of a CSV file that starts with an apostrophe written in
 // front of a formula character (see readText()) loses that apostrophe; a workbook's text cells are
 // taken as they are. A row of a workbook may end before the last column (its last cells empty).
+// Columns a spreadsheet program damaged refuse the file (see ImportResult::damagedColumns).
 // Throws DatabaseError when the file cannot be read, its header names a column the table does not
 // have, the counter has not numbers enough left, or the database refuses the write.
 ImportResult importFile(const QSqlDatabase &db, const QString &table, const QString &fileName, bool dryRun);

@@ -40,6 +40,8 @@ private slots:
     void importThroughTool();
     void workbooksThroughTool_data() { engines(); }
     void workbooksThroughTool();
+    void spoiledNumbersRefused_data() { engines(); }
+    void spoiledNumbersRefused();
     void usageErrors_data();
     void usageErrors();
 
@@ -180,6 +182,37 @@ void TestCsvCommands::workbooksThroughTool()
     const Result r = run({u"export"_s, u"records"_s, u"--out"_s, dir.filePath(u"records.xlsx"_s),
                           u"--database"_s, from.url()});
     QVERIFY2(r.exitCode == 0 && r.out.contains(u"已导出 10 行"_s), qPrintable(r.out + r.err));
+}
+
+// A CSV file whose telephone numbers a spreadsheet program stripped of their leading 0 is refused
+// as a whole, the column and its rows named, the .xlsx way suggested, and nothing written.
+void TestCsvCommands::spoiledNumbersRefused()
+{
+    QFETCH(int, engine);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"老师.csv"_s);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("姓名,家庭电话,出生年月\r\n甲,2166177678,1990/1/"
+            "2\r\n乙,07311234567,1990-1-2\r\n丙,7311234567,1990/01/02\r\n");
+    f.close();
+    Result r = run({u"import"_s, u"teachers"_s, file, u"--database"_s, db.url()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(u"“家庭电话”"_s) && r.err.contains(u"第2、4行"_s) &&
+                 r.err.contains(u"看起来被电子表格软件去掉了开头的0"_s) && r.err.contains(u".xlsx"_s) &&
+                 r.err.contains(u"整个文件都没有导入"_s),
+             qPrintable(r.err));
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM \"员工表\""_s).toInt(), 0);
+
+    // With the zeros back, the same file goes in, its dates read as written.
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("姓名,家庭电话,出生年月\r\n甲,02166177678,1990/1/"
+            "2\r\n乙,07311234567,1990-1-2\r\n丙,07311234567,1990/01/02\r\n");
+    f.close();
+    r = run({u"import"_s, u"teachers"_s, file, u"--database"_s, db.url()});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(db.scalar(u"SELECT COUNT(DISTINCT \"出生年月\") FROM \"员工表\""_s).toInt(), 1);
 }
 
 void TestCsvCommands::usageErrors_data()

@@ -134,7 +134,8 @@ void importsAsItWas(const SheetFixture &from, const SheetFixture &to, const QStr
                     const QString &book, bool lineFeeds = false)
 {
     const csv::ImportResult r = csv::importFile(to.sql, table, book, false);
-    QVERIFY2(r.refusedCount == 0, qPrintable(r.refused.isEmpty() ? QString() : r.refused.first().reason));
+    QVERIFY2(!r.refusedAny(),
+             qPrintable(r.refused.isEmpty() ? r.damagedColumns.join(u'\n') : r.refused.first().reason));
     QTemporaryDir dir;
     const QString before = dir.filePath(u"1.csv"_s), after = dir.filePath(u"2.csv"_s);
     exportTable(from, table, before);
@@ -353,7 +354,8 @@ void TestXlsx::otherWriters()
                              u"D1|s|登记日期"_s, u"E1|s|费用"_s,     u"F1|s|手机号码"_s};
     QVERIFY(writeWorkbook(python, book, header + cells, epoch1904));
     const csv::ImportResult r = csv::importFile(f.sql, kStudents, book, false);
-    QVERIFY2(r.refusedCount == 0, qPrintable(r.refused.isEmpty() ? QString() : r.refused.first().reason));
+    QVERIFY2(!r.refusedAny(),
+             qPrintable(r.refused.isEmpty() ? r.damagedColumns.join(u'\n') : r.refused.first().reason));
     QCOMPARE(r.imported, 1);
     const QString out = dir.filePath(u"out.csv"_s);
     exportTable(f, kStudents, out);
@@ -362,7 +364,8 @@ void TestXlsx::otherWriters()
     QCOMPARE(rows.at(1).fields.at(tableDef(kStudents).indexOf(column)), stored);
 }
 
-// Refused rows are named by the sheet's own row numbers (empty rows counted), and nothing goes in.
+// Refused rows are named by the sheet's own row numbers (empty rows counted), a column of
+// telephone numbers without their leading 0 is named as the CSV import names it, and nothing goes in.
 void TestXlsx::refusalsNameSheetRows()
 {
     QFETCH(int, engine);
@@ -374,7 +377,7 @@ void TestXlsx::refusalsNameSheetRows()
                           {u"A1|s|学生姓名"_s, u"B1|s|登记日期"_s, u"C1|s|联系电话"_s, // row 1
                            u"A2|s|好"_s, u"B2|date|2024-01-02"_s,                      // 2
                            u"A5|s|坏日期"_s, u"B5|s|2024-13-01"_s, // 5, after two empty rows
-                           u"A6|s|好"_s, u"C6|s|07311234567"_s}, // 6
+                           u"A6|s|丢了0"_s, u"C6|n|7311234567"_s}, // 6
                           false));
     const csv::ImportResult r = csv::importFile(f.sql, kStudents, book, false);
     QCOMPARE(r.rows, 3);
@@ -382,6 +385,11 @@ void TestXlsx::refusalsNameSheetRows()
     QCOMPARE(r.refused.size(), 1);
     QCOMPARE(r.refused.first().row, 5);
     QVERIFY2(r.refused.first().reason.contains(u"登记日期"_s), qPrintable(r.refused.first().reason));
+    QCOMPARE(r.damagedColumns.size(), 1);
+    const QString damaged = r.damagedColumns.first();
+    QVERIFY2(damaged.contains(u"联系电话"_s) && damaged.contains(u"第6行"_s) &&
+                 damaged.contains(u"看起来被电子表格软件去掉了开头的0"_s),
+             qPrintable(damaged));
     QCOMPARE(f.db.scalar(u"SELECT COUNT(*) FROM \"客户资料表\""_s).toInt(), 0);
 }
 

@@ -78,14 +78,19 @@ int runImport(const Options &options)
     return onConnection(u"import"_s, [&](const QString &connection) {
         const QSqlDatabase db = openExisting(options.databaseUrl(), connection, OpenMode::Use);
         const csv::ImportResult r = csv::importFile(db, table, fileName, dryRun);
+        for (const QString &column : r.damagedColumns)
+            err() << column << u'\n';
         for (const csv::RefusedRow &l : r.refused)
             err() << u"第%1行：%2\n"_s.arg(l.row).arg(l.reason);
         if (r.refusedCount > r.refused.size())
             err() << u"……（只列出了前 %1 行，另有 %2 行也不能导入）\n"_s.arg(r.refused.size())
                          .arg(r.refusedCount - r.refused.size());
-        if (r.refusedCount > 0) {
-            err() << u"%1 行中有 %2 行不能导入，整个文件都没有导入。\n"_s.arg(r.rows).arg(r.refusedCount)
-                  << Qt::flush;
+        if (r.refusedAny()) {
+            if (!r.damagedColumns.isEmpty())
+                err() << csv::damagedColumnsAdvice() << u'\n';
+            else
+                err() << u"%1 行中有 %2 行不能导入，整个文件都没有导入。\n"_s.arg(r.rows).arg(r.refusedCount);
+            err() << Qt::flush;
             return int(Failure);
         }
         if (dryRun)
@@ -125,8 +130,8 @@ const Command &importCommand()
          "名册：students（学生）、teachers（老师）。第一行是列名，行号和电子表格程序里的行号相同。\n"
          "文件里的编号没有人用时照用（最大 %1），计数器随后越过最大的编号；\n"
          "编号空着时由计数器分配；已被使用的编号拒绝该行。日期（2012-05-31、2012-5-31 或 2012/05/31）、\n"
-         "金额和只能是数字的字段都会检查；\n"
-         "必填字段不检查，下拉列表不会增加。文件一行一行地读入，再大也不占很多内存。"_s.arg(
+         "金额和只能是数字的字段都会检查；电话号码被电子表格软件去掉了开头的0、号码被写成科学计数法的\n"
+         "CSV 文件整个拒绝。必填字段不检查，下拉列表不会增加。文件一行一行地读入，再大也不占很多内存。"_s.arg(
              kLargestNumber),
          {{u"dry-run"_s, QString(), u"只检查，不写入"_s}, {u"database"_s, u"URL"_s, u"导入的数据库"_s}},
          u"<名册> <文件.csv|文件.xlsx>"_s,
