@@ -78,6 +78,11 @@ constexpr qint64 kBlock = 256 * 1024; // bytes read at a time
 
 } // namespace
 
+FileFormat formatOf(const QString &fileName)
+{
+    return fileName.endsWith(u".xlsx"_s, Qt::CaseInsensitive) ? FileFormat::Xlsx : FileFormat::Csv;
+}
+
 QString cellText(ColumnKind kind, const QVariant &value)
 {
     if (value.isNull() || !value.isValid())

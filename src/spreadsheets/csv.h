@@ -32,6 +32,25 @@ struct Record {
     int row = 0; // the row a spreadsheet program shows it on, from 1 (one record is one row even
                  // when a quoted field holds line breaks; a blank line is an empty row)
     QStringList fields;
+
+    bool operator==(const Record &) const = default;
+};
+
+// The two kinds of spreadsheet file the registers are written to and read from: the file name's
+// extension decides (".xlsx", in any case, is a workbook; anything else is CSV).
+enum class FileFormat { Csv, Xlsx };
+FileFormat formatOf(const QString &fileName);
+
+// The rows of a spreadsheet file one at a time, whichever format holds them.
+class RowSource
+{
+public:
+    virtual ~RowSource() = default;
+    // The next row that has something in it; false at the end of the file.
+    virtual bool next(Record &record) = 0;
+    // CSV rows are as long as they were written and carry the apostrophe cellText() puts before a
+    // formula; the rows of a workbook end at their last cell and have text cells of their own.
+    virtual FileFormat format() const = 0;
 };
 
 // Reads records one at a time from a file (RFC 4180: quoted fields may hold commas, doubled
@@ -40,7 +59,7 @@ struct Record {
 // Throws DatabaseError, naming the row, for a quoted field that never ends, text after a closing
 // quote, a quote inside an unquoted field, a record longer than kLongestRecord characters, or
 // bytes that are no UTF-8.
-class Reader
+class Reader : public RowSource
 {
 public:
     static constexpr qsizetype kLongestRecord = 8 * 1024 * 1024; // characters
@@ -51,7 +70,8 @@ public:
     Reader &operator=(const Reader &) = delete;
 
     // The next record; false at the end of the file.
-    bool next(Record &record);
+    bool next(Record &record) override;
+    FileFormat format() const override { return FileFormat::Csv; }
 
 private:
     // Makes m_text[m_pos] readable; false at the end of the file.

@@ -20,9 +20,10 @@ struct ExportResult {
 };
 
 // Writes the cursor's rows as they are filtered now, every column in the cursor's order with the
-// column names as the header, into a UTF-8 file with a byte-order mark. Reads through the cursor's
-// snapshot without moving it. The file is written through a temporary file and replaces the old
-// one only when complete. Throws DatabaseError when the file cannot be written.
+// column names as the header: a file named *.xlsx as a workbook (see xlsx::Writer), any other as
+// CSV, UTF-8 with a byte-order mark. Reads through the cursor's snapshot without moving it. The
+// file is written through a temporary file and replaces the old one only when complete. Throws
+// DatabaseError when the file cannot be written, or holds more rows than a workbook's sheet.
 ExportResult exportCursor(const TableCursor &cursor, const QString &fileName, const Progress &progress = {});
 
 } // namespace tavimor::csv

@@ -7,9 +7,11 @@
 #include "statements.h"
 #include "errors.h"
 #include "schema.h"
+#include "xlsxread.h"
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -65,11 +67,20 @@ QList<int> mapHeader(const Record &header, const TableDef &table)
     return columns;
 }
 
-// A field's text as its column holds it; an empty string with the reason when it cannot, or when
-// either engine could not hold it.
-QVariant convert(const ColumnDef &column, const QString &cell, QString &reason)
+// A date as people and spreadsheet programs write it: 2012-05-31, 2012-5-31, 2012/05/31.
+QDate readDate(const QString &text)
 {
-    const QString text = readText(column.kind, cell);
+    static const QRegularExpression date(u"^([0-9]{4})([-/])([0-9]{1,2})\\2([0-9]{1,2})$"_s);
+    const QRegularExpressionMatch m = date.match(text.trimmed());
+    return m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt())
+                        : QDate();
+}
+
+// A field's text as its column holds it; an empty string with the reason when it cannot, or when
+// either engine could not hold it. marked: the text cells carry the apostrophe of cellText().
+QVariant convert(const ColumnDef &column, const QString &cell, bool marked, QString &reason)
+{
+    const QString text = marked ? readText(column.kind, cell) : cell;
     if (text.isEmpty())
         return {};
     switch (column.kind) {
@@ -80,9 +91,10 @@ QVariant convert(const ColumnDef &column, const QString &cell, QString &reason)
             reason = u"编号“%1”太大：编号最大为 %2"_s.arg(text).arg(kLargestNumber);
         return text;
     case ColumnKind::Date: {
-        const QDate d = QDate::fromString(text.trimmed(), u"yyyy-MM-dd"_s);
+        const QDate d = readDate(text);
         if (!SqlDialect::isStorableDate(d))
-            reason = u"“%1”不是yyyy-mm-dd格式的日期（1至9999年）：“%2”"_s.arg(column.name, text);
+            reason = u"“%1”不是日期（写成2012-05-31、2012-5-31或2012/05/31，1至9999年）：“%2”"_s.arg(
+                column.name, text);
         return d;
     }
     case ColumnKind::Currency: {
@@ -282,6 +294,112 @@ private:
     int m_written = 0;
 };
 
+// Numbers a spreadsheet program changed when it opened a CSV file and saved it again: it takes a
+// column of digits for numbers, so a telephone number loses its leading 0 and a long number (an
+// identity number) is kept to fifteen digits and written in scientific notation. Such a value is
+// noted against its column rather than refused in its row, and the whole column is named once.
+class DamageWatch
+{
+public:
+    static constexpr int kRowsNamed = 5; // rows named in a column's sentence
+
+    DamageWatch(const TableDef &table, const QList<int> &columns)
+    {
+        for (int c : columns) {
+            const ColumnDef &column = table.columns.at(c);
+            m_columns << Column{column.name, column.kind == ColumnKind::Digits,
+                                column.kind == ColumnKind::Digits &&
+                                    (column.name.contains(u"电话"_s) || column.name.contains(u"手机"_s))};
+        }
+    }
+
+    // Whether the cell of the file's column i looks changed by a spreadsheet program; noted then.
+    bool note(qsizetype i, int row, const QString &cell)
+    {
+        Column &column = m_columns[i];
+        if (!column.digits || cell.isEmpty())
+            return false;
+        static const QRegularExpression scientific(u"^[+-]?[0-9]+(\\.[0-9]*)?[eE][+-]?[0-9]+$"_s);
+        Found &found = scientific.match(cell.trimmed()).hasMatch() ? column.scientific
+                       : column.phone && lostLeadingZero(cell)     ? column.lostZero
+                                                                   : m_none;
+        if (&found == &m_none)
+            return false;
+        if (found.rows.size() < kRowsNamed)
+            found.rows << row;
+        if (found.example.isEmpty())
+            found.example = cell;
+        ++found.count;
+        return true;
+    }
+
+    QStringList findings() const
+    {
+        QStringList sentences;
+        const auto say = [&sentences](const QString &column, const Found &found, const QString &what) {
+            if (found.count > 0)
+                sentences << u"“%1”这一列有 %2 个号码%3（%4，例如第%5行的“%6”）。"_s.arg(column)
+                                 .arg(found.count)
+                                 .arg(what, rowsText(found), QString::number(found.rows.first()),
+                                      found.example);
+        };
+        for (const Column &c : m_columns) {
+            say(c.name, c.lostZero, u"看起来被电子表格软件去掉了开头的0"_s);
+            say(c.name, c.scientific, u"被电子表格软件写成了科学计数法，后面几位数字已经丢失"_s);
+        }
+        return sentences;
+    }
+
+private:
+    struct Found {
+        int count = 0;
+        QList<int> rows; // the first kRowsNamed
+        QString example;
+    };
+    struct Column {
+        QString name;
+        bool digits = false;
+        bool phone = false;
+        Found lostZero;
+        Found scientific;
+    };
+
+    // A Chinese telephone number is a mobile number (11 digits starting with 1), a local number
+    // (7 or 8 digits), a number with its area code (10 to 12 digits starting with 0) or a
+    // nationwide 400/800 number (10 digits). Nine to eleven digits that start with none of
+    // these are one with its leading 0 gone.
+    static bool lostLeadingZero(const QString &cell)
+    {
+        const QString digits = cell.trimmed();
+        for (const QChar c : digits)
+            if (c < u'0' || c > u'9')
+                return false;
+        if (digits.startsWith(u'0'))
+            return false;
+        switch (digits.size()) {
+        case 9:
+            return true;
+        case 10:
+            return !digits.startsWith(u"400"_s) && !digits.startsWith(u"800"_s);
+        case 11:
+            return !digits.startsWith(u'1');
+        default:
+            return false;
+        }
+    }
+
+    static QString rowsText(const Found &found)
+    {
+        QStringList rows;
+        for (int row : found.rows)
+            rows << QString::number(row);
+        return u"第"_s + rows.join(u"、"_s) + (found.count > found.rows.size() ? u"行等"_s : u"行"_s);
+    }
+
+    QList<Column> m_columns;
+    Found m_none;
+};
+
 void refuse(ImportResult &result, int row, const QString &reason)
 {
     if (result.refused.size() < ImportResult::kMostListed)
@@ -291,31 +409,49 @@ void refuse(ImportResult &result, int row, const QString &reason)
 
 } // namespace
 
+QString damagedColumnsAdvice()
+{
+    return u"整个文件都没有导入。电子表格软件把号码当成了数字（打开再保存CSV文件时就会这样）。请改用 .xlsx "
+           u"文件："
+           "从本系统导出 .xlsx 文件（号码保存为文字），在电子表格软件里修改后仍然保存为 .xlsx，再导入；"
+           "或者在电子表格软件里把这些列设为“文本”格式，重新填写号码后再导入。"_s;
+}
+
 ImportResult importFile(const QSqlDatabase &db, const QString &tableName, const QString &fileName,
                         bool dryRun)
 {
     const QString key = counterKey(tableName);
     const TableDef &table = tableDef(tableName);
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DatabaseError(u"无法读取文件“%1”：%2"_s.arg(fileName, file.errorString()));
-    Reader reader(&file, fileName);
+    std::unique_ptr<RowSource> source;
+    if (formatOf(fileName) == FileFormat::Xlsx) {
+        source = std::make_unique<xlsx::Reader>(fileName);
+    } else {
+        if (!file.open(QIODevice::ReadOnly))
+            throw DatabaseError(u"无法读取文件“%1”：%2"_s.arg(fileName, file.errorString()));
+        source = std::make_unique<Reader>(&file, fileName);
+    }
+    // A workbook's rows end at their last cell; CSV rows are as long as they were written.
+    const bool workbook = source->format() == FileFormat::Xlsx;
     Record record;
-    if (!reader.next(record))
+    if (!source->next(record))
         throw DatabaseError(u"文件“%1”是空的，第一行应是列名。"_s.arg(fileName));
     const QList<int> columns = mapHeader(record, table);
 
     ImportResult result;
     Transaction transaction(db);
     RowWriter writer(db, table, columns, key);
+    DamageWatch damage(table, columns);
     QVariantList values;
     QStringList reasons;
-    while (reader.next(record)) {
+    while (source->next(record)) {
         // Spreadsheet programs write rows of empty cells below the data: no person, left out.
         if (std::all_of(record.fields.cbegin(), record.fields.cend(),
                         [](const QString &f) { return f.isEmpty(); }))
             continue;
         ++result.rows;
+        if (workbook && record.fields.size() < columns.size())
+            record.fields.resize(columns.size());
         if (record.fields.size() != columns.size()) {
             refuse(result, record.row,
                    u"有%1个字段，列名有%2个"_s.arg(record.fields.size()).arg(columns.size()));
@@ -325,7 +461,11 @@ ImportResult importFile(const QSqlDatabase &db, const QString &tableName, const 
         reasons.clear();
         for (qsizetype i = 0; i < columns.size(); ++i) {
             QString reason;
-            values << convert(table.columns.at(columns.at(i)), record.fields.at(i), reason);
+            if (damage.note(i, record.row, record.fields.at(i))) {
+                values << QVariant(); // the file is refused for its column
+                continue;
+            }
+            values << convert(table.columns.at(columns.at(i)), record.fields.at(i), !workbook, reason);
             if (!reason.isEmpty())
                 reasons << reason;
         }
@@ -335,7 +475,8 @@ ImportResult importFile(const QSqlDatabase &db, const QString &tableName, const 
             writer.write(record.row, values);
     }
     writer.refuseTakenNumbers(result);
-    if (result.refusedCount > 0)
+    result.damagedColumns = damage.findings();
+    if (result.refusedAny())
         return result; // the transaction rolls back: nothing written
     writer.numberNewRows();
     if (dryRun)

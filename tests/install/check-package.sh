@@ -30,7 +30,7 @@ deb=$1
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6printsupport6 libqt6svg6 libqt6charts6 \
-    libqt6sql6-sqlite libqt6sql6-psql libsodium23 libarchive13 libzstd1 libxxhash0 libchm1 \
+    libqt6sql6-sqlite libqt6sql6-psql libsodium23 libarchive13 libzstd1 libxxhash0 libchm1 libxlsxwriter4 \
     fonts-arphic-uming fonts-wqy-microhei; do
     # a whole name in the comma-separated list, with or without a version
     echo ", $depends," | grep -q -E ", $package( \([^)]*\))?," || fail "Depends does not name $package"

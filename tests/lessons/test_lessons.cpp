@@ -1,20 +1,20 @@
 // Lessons: what a teaching record plans (slots as written, midnight, cancelled lessons extending the
 // plan, times changed on a day), what is recorded of a lesson and its history, and clashes, on
 // both engines.
-#include "lessons.h"
-#include "pdfoutput.h"
-#include "weekreport.h"
 #include "history.h"
 #include "icalendar.h"
+#include "lessons.h"
 #include "opening.h"
+#include "pdfoutput.h"
+#include "python.h"
 #include "schema.h"
 #include "schemacheck.h"
 #include "statements.h"
 #include "tablecursor.h"
 #include "testdb.h"
+#include "weekreport.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -554,19 +554,12 @@ for ev in recurring_ical_events.of(cal).between(start, stop):
 sys.stdout.write('\n'.join(sorted(out)))
 )";
 
-// Debian's interpreter first: the calendar modules come as Debian packages.
-QString debianPython()
-{
-    const QString system = QStandardPaths::findExecutable(u"python3"_s, {u"/usr/bin"_s});
-    return system.isEmpty() ? QStandardPaths::findExecutable(u"python3"_s) : system;
-}
-
 } // namespace
 
 void TestLessons::calendarReadBack()
 {
     QFETCH(int, engine);
-    const QString python = debianPython();
+    const QString python = tavimor::test::debianPython();
     if (python.isEmpty())
         QSKIP("python3 is missing (tools/bootstrap installs it)");
     if (QProcess::execute(python, {u"-c"_s, u"import icalendar, recurring_ical_events"_s}) != 0)

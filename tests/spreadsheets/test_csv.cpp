@@ -4,11 +4,14 @@
 #include "csvexport.h"
 #include "csvimport.h"
 #include "databaseurl.h"
+#include "errors.h"
 #include "numbers.h"
 #include "opening.h"
-#include "errors.h"
+#include "sheetfixture.h"
+#include "sqldialect.h"
 #include "tablecursor.h"
 #include "testdb.h"
+#include "valueformat.h"
 
 #include <QDate>
 #include <QFile>
@@ -23,57 +26,10 @@ namespace
 {
 
 const QString kStudents = u"客户资料表"_s;
-
-// A database of the engine with a connection of its own, removed with the fixture.
-struct Fixture {
-    TestDatabase db;
-    QString conn;
-    QSqlDatabase sql;
-    explicit Fixture(int engine, const QString &name = u"csv-test"_s)
-        : db(TestDatabase::Engine(engine)), conn(name), sql(openDatabase(db.url(), conn))
-    {
-    }
-    ~Fixture()
-    {
-        sql = {};
-        closeDatabase(conn);
-    }
-    void addStudent(const QString &number, const QString &name, const QString &address, const QString &phone,
-                    const QString &date)
-    {
-        db.exec(u"INSERT INTO \"客户资料表\" (\"编号\", \"学生姓名\", \"家庭住址\", \"联系电话\", "
-                u"\"登记日期\", \"费用\") "
-                "VALUES (?, ?, ?, ?, ?, ?)"_s,
-                {number, name, address, phone, QDate::fromString(date, u"yyyy-MM-dd"_s), 120.5});
-    }
-    // The tricky values every test shares.
-    void addThree()
-    {
-        addStudent(u"1"_s, u"张三"_s, u"北京市, 海淀区"_s, u"013800"_s, u"2024-03-05"_s);
-        addStudent(u"2"_s, u"李\"小\"四"_s, u"上海\r\n浦东"_s, u"0"_s, u"2023-12-31"_s);
-        addStudent(u"3"_s, u"王五"_s, u"广州"_s, QString(), u"2025-01-01"_s);
-    }
-};
-
-QByteArray readAll(const QString &fileName)
-{
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile f(fileName);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-void addEngineRows()
-{
-    QTest::addColumn<int>("engine");
-    for (auto e : TestDatabase::engines())
-        QTest::newRow(qPrintable(TestDatabase::engineName(e))) << int(e);
-}
+using Fixture = tavimor::test::SheetFixture;
+using tavimor::test::addEngineRows;
+using tavimor::test::readAll;
+using tavimor::test::writeFile;
 
 } // namespace
 
@@ -101,6 +57,10 @@ private slots:
     void largestNumber();
     void rowsOfALongFile_data() { addEngineRows(); }
     void rowsOfALongFile();
+    void numbersASpreadsheetChanged_data();
+    void numbersASpreadsheetChanged();
+    void datesAsPeopleWriteThem_data();
+    void datesAsPeopleWriteThem();
 };
 
 void TestCsv::quoting_data()
@@ -455,6 +415,137 @@ void TestCsv::rowsOfALongFile()
         rows << l.row;
     QCOMPARE(rows, badRows.first(csv::ImportResult::kMostListed));
     QCOMPARE(f.db.scalar(u"SELECT COUNT(*) FROM \"客户资料表\""_s).toInt(), 0);
+}
+
+void TestCsv::numbersASpreadsheetChanged_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QStringList>("cells"); // of rows 2, 3, …
+    QTest::addColumn<QString>("said");      // empty: the file goes in
+    QTest::addColumn<QString>("rows");      // the rows the sentence names
+    const QString lostZero = u"看起来被电子表格软件去掉了开头的0"_s;
+    const QString scientific = u"科学计数法"_s;
+    const QList<std::tuple<const char *, QString, QString, QStringList, QString, QString>> cases{
+        {"landline without its 0", kStudents, u"联系电话"_s, {u"7311234567"_s}, lostZero, u"第2行"_s},
+        {"Beijing number without its 0",
+         kStudents,
+         u"联系电话"_s,
+         {u"88886666"_s, u"1062345678"_s},
+         lostZero,
+         u"第3行"_s},
+        {"12-digit number without its 0", kStudents, u"手机号码"_s, {u"57188886666"_s}, lostZero, u"第2行"_s},
+        {"mobile in scientific notation", kStudents, u"手机号码"_s, {u"1.38E+10"_s}, scientific, u"第2行"_s},
+        {"identity number in scientific notation",
+         u"员工表"_s,
+         u"身份证号"_s,
+         {u"4.30104198704153E+17"_s},
+         scientific,
+         u"第2行"_s},
+        {"many rows: the first five named",
+         u"员工表"_s,
+         u"现居电话"_s,
+         {u"2166177678"_s, u"02166177678"_s, u"2166177679"_s, u"2166177670"_s, u"2166177671"_s,
+          u"2166177672"_s, u"2166177673"_s},
+         lostZero,
+         u"第2、4、5、6、7行等"_s},
+        {"mobile", kStudents, u"手机号码"_s, {u"13800138000"_s}, QString(), QString()},
+        {"local number", kStudents, u"联系电话"_s, {u"88886666"_s}, QString(), QString()},
+        {"number with its area code", kStudents, u"联系电话"_s, {u"07311234567"_s}, QString(), QString()},
+        {"nationwide 400 number", kStudents, u"联系电话"_s, {u"4008123123"_s}, QString(), QString()},
+        {"QQ number of ten digits", u"员工表"_s, u"QQ号码"_s, {u"1234567890"_s}, QString(), QString()},
+    };
+    for (auto e : TestDatabase::engines())
+        for (const auto &[name, table, column, cells, said, rows] : cases)
+            QTest::newRow(qPrintable(TestDatabase::engineName(e) + u' ' + QLatin1StringView(name)))
+                << int(e) << table << column << cells << said << rows;
+}
+
+// A CSV file a spreadsheet program opened and saved again has telephone numbers without their
+// leading 0 and long numbers in scientific notation: the file is refused with one sentence for
+// the column, naming its first rows and what happened, and nothing is written. Numbers that are
+// whole go in.
+void TestCsv::numbersASpreadsheetChanged()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, said);
+    QFETCH(QString, rows);
+    Fixture f(engine);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"in.csv"_s);
+    const QString name = table == kStudents ? u"学生姓名"_s : u"姓名"_s;
+    QString text = name + u',' + column + u"\r\n"_s;
+    for (const QString &cell : cells)
+        text += u"某人,"_s + cell + u"\r\n"_s;
+    writeFile(file, text.toUtf8());
+    const csv::ImportResult r = csv::importFile(f.sql, table, file, false);
+    const QString count = u"SELECT COUNT(*) FROM "_s + SqlDialect::quote(table);
+    if (said.isEmpty()) {
+        QVERIFY2(!r.refusedAny(), qPrintable(r.damagedColumns.join(u'\n')));
+        QCOMPARE(f.db.scalar(count).toInt(), cells.size());
+        return;
+    }
+    QCOMPARE(r.refusedCount, 0); // not refused row by row as well
+    QVERIFY(r.refusedAny());
+    QCOMPARE(r.damagedColumns.size(), 1);
+    const QString sentence = r.damagedColumns.first();
+    QVERIFY2(sentence.contains(u"“"_s + column + u"”"_s) && sentence.contains(said) &&
+                 sentence.contains(rows + u'，'),
+             qPrintable(sentence));
+    QVERIFY(csv::damagedColumnsAdvice().contains(u".xlsx"_s));
+    QCOMPARE(f.db.scalar(count).toInt(), 0);
+}
+
+void TestCsv::datesAsPeopleWriteThem_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QDate>("date"); // invalid: refused
+    const QList<std::tuple<const char *, QString, QDate>> cases{
+        {"as exported", u"2012-05-31"_s, QDate(2012, 5, 31)},
+        {"slashes", u"2012/05/31"_s, QDate(2012, 5, 31)},
+        {"one-digit month", u"2012-5-31"_s, QDate(2012, 5, 31)},
+        {"slashes and one digit", u"2012/5/1"_s, QDate(2012, 5, 1)},
+        {"spaces around", u" 2012/5/1 "_s, QDate(2012, 5, 1)},
+        {"no such month", u"2012/13/01"_s, QDate()},
+        {"no such day", u"2012-2-30"_s, QDate()},
+        {"two separators", u"2012/05-31"_s, QDate()},
+        {"dots", u"2012.05.31"_s, QDate()},
+        {"day first", u"31/05/2012"_s, QDate()},
+    };
+    for (auto e : TestDatabase::engines())
+        for (const auto &[name, cell, date] : cases)
+            QTest::newRow(qPrintable(TestDatabase::engineName(e) + u' ' + QLatin1StringView(name)))
+                << int(e) << cell << date;
+}
+
+// Dates as spreadsheet programs save them (2012/05/31) and people type them (2012-5-31) are dates.
+void TestCsv::datesAsPeopleWriteThem()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, cell);
+    QFETCH(QDate, date);
+    Fixture f(engine);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"in.csv"_s);
+    writeFile(file, (u"学生姓名,登记日期\r\n甲,"_s + cell + u"\r\n"_s).toUtf8());
+    const csv::ImportResult r = csv::importFile(f.sql, kStudents, file, false);
+    if (!date.isValid()) {
+        QCOMPARE(r.refusedCount, 1);
+        QVERIFY2(r.refused.first().reason.contains(u"登记日期"_s), qPrintable(r.refused.first().reason));
+        QCOMPARE(f.db.scalar(u"SELECT COUNT(*) FROM \"客户资料表\""_s).toInt(), 0);
+        return;
+    }
+    QVERIFY2(r.refusedCount == 0, qPrintable(r.refused.isEmpty() ? QString() : r.refused.first().reason));
+    TableCursor cursor(f.conn, kStudents);
+    cursor.open();
+    QCOMPARE(cursor.recordCount(), 1);
+    QCOMPARE(formatDate(cursor.valueAt(0, cursor.columnIndex(u"登记日期"_s))),
+             date.toString(u"yyyy-MM-dd"_s));
 }
 
 QTEST_GUILESS_MAIN(TestCsv)

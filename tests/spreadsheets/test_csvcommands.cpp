@@ -38,6 +38,10 @@ private slots:
     void exportFiltered();
     void importThroughTool_data() { engines(); }
     void importThroughTool();
+    void workbooksThroughTool_data() { engines(); }
+    void workbooksThroughTool();
+    void spoiledNumbersRefused_data() { engines(); }
+    void spoiledNumbersRefused();
     void usageErrors_data();
     void usageErrors();
 
@@ -49,6 +53,13 @@ private:
             QTest::newRow(qPrintable(TestDatabase::engineName(e))) << int(e);
     }
     Result run(const QStringList &args) const;
+    // Fills the database with generated people and records; false when the tool failed.
+    bool demo(const TestDatabase &db, int students, int teachers, int records) const
+    {
+        return run({u"demo"_s, u"--database"_s, db.url(), u"--students"_s, QString::number(students),
+                    u"--teachers"_s, QString::number(teachers), u"--records"_s, QString::number(records)})
+                   .exitCode == 0;
+    }
     QTemporaryDir m_home;
     QString m_tool;
 };
@@ -82,10 +93,7 @@ void TestCsvCommands::exportFiltered()
 {
     QFETCH(int, engine);
     TestDatabase db{TestDatabase::Engine(engine)};
-    QCOMPARE(run({u"demo"_s, u"--database"_s, db.url(), u"--students"_s, u"40"_s, u"--teachers"_s, u"10"_s,
-                  u"--records"_s, u"15"_s})
-                 .exitCode,
-             0);
+    QVERIFY(demo(db, 40, 10, 15));
     QTemporaryDir dir;
     const QString file = dir.filePath(u"out.csv"_s);
     Result r = run({u"export"_s, u"students"_s, u"--out"_s, file, u"--filter"_s, u"性别='女'"_s,
@@ -120,10 +128,7 @@ void TestCsvCommands::importThroughTool()
     QFETCH(int, engine);
     TestDatabase from{TestDatabase::Engine(engine)};
     TestDatabase to{TestDatabase::Engine(engine)};
-    QCOMPARE(run({u"demo"_s, u"--database"_s, from.url(), u"--students"_s, u"5"_s, u"--teachers"_s, u"30"_s,
-                  u"--records"_s, u"0"_s})
-                 .exitCode,
-             0);
+    QVERIFY(demo(from, 5, 30, 0));
     QTemporaryDir dir;
     const QString first = dir.filePath(u"1.csv"_s), second = dir.filePath(u"2.csv"_s),
                   bad = dir.filePath(u"bad.csv"_s);
@@ -147,6 +152,67 @@ void TestCsvCommands::importThroughTool()
     QCOMPARE(b.readAll(), a.readAll());
     QCOMPARE(to.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\"='T'"_s).toInt(),
              from.scalar(u"SELECT \"值\" FROM \"计数器\" WHERE \"编号\"='T'"_s).toInt());
+}
+
+// The file name's extension decides: --out NAME.xlsx writes a workbook, import reads one, and the
+// register comes back as it was.
+void TestCsvCommands::workbooksThroughTool()
+{
+    QFETCH(int, engine);
+    TestDatabase from{TestDatabase::Engine(engine)};
+    TestDatabase to{TestDatabase::Engine(engine)};
+    QVERIFY(demo(from, 30, 30, 10));
+    QTemporaryDir dir;
+    for (const QString &word : {u"students"_s, u"teachers"_s}) {
+        const QString book = dir.filePath(word + u".XLSX"_s), before = dir.filePath(word + u"-1.csv"_s),
+                      after = dir.filePath(word + u"-2.csv"_s);
+        Result r = run({u"export"_s, word, u"--out"_s, book, u"--database"_s, from.url()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QFile f(book);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(2), QByteArray("PK")); // a zip archive, not CSV text
+        r = run({u"import"_s, word, book, u"--database"_s, to.url()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(run({u"export"_s, word, u"--out"_s, before, u"--database"_s, from.url()}).exitCode, 0);
+        QCOMPARE(run({u"export"_s, word, u"--out"_s, after, u"--database"_s, to.url()}).exitCode, 0);
+        const QList<tavimor::csv::Record> was = readCsv(before);
+        QVERIFY(was.size() > 1);
+        QCOMPARE(readCsv(after), was);
+    }
+    const Result r = run({u"export"_s, u"records"_s, u"--out"_s, dir.filePath(u"records.xlsx"_s),
+                          u"--database"_s, from.url()});
+    QVERIFY2(r.exitCode == 0 && r.out.contains(u"已导出 10 行"_s), qPrintable(r.out + r.err));
+}
+
+// A CSV file whose telephone numbers a spreadsheet program stripped of their leading 0 is refused
+// as a whole, the column and its rows named, the .xlsx way suggested, and nothing written.
+void TestCsvCommands::spoiledNumbersRefused()
+{
+    QFETCH(int, engine);
+    TestDatabase db{TestDatabase::Engine(engine)};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"老师.csv"_s);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("姓名,家庭电话,出生年月\r\n甲,2166177678,1990/1/"
+            "2\r\n乙,07311234567,1990-1-2\r\n丙,7311234567,1990/01/02\r\n");
+    f.close();
+    Result r = run({u"import"_s, u"teachers"_s, file, u"--database"_s, db.url()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(u"“家庭电话”"_s) && r.err.contains(u"第2、4行"_s) &&
+                 r.err.contains(u"看起来被电子表格软件去掉了开头的0"_s) && r.err.contains(u".xlsx"_s) &&
+                 r.err.contains(u"整个文件都没有导入"_s),
+             qPrintable(r.err));
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM \"员工表\""_s).toInt(), 0);
+
+    // With the zeros back, the same file goes in, its dates read as written.
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("姓名,家庭电话,出生年月\r\n甲,02166177678,1990/1/"
+            "2\r\n乙,07311234567,1990-1-2\r\n丙,07311234567,1990/01/02\r\n");
+    f.close();
+    r = run({u"import"_s, u"teachers"_s, file, u"--database"_s, db.url()});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(db.scalar(u"SELECT COUNT(DISTINCT \"出生年月\") FROM \"员工表\""_s).toInt(), 1);
 }
 
 void TestCsvCommands::usageErrors_data()

@@ -5,6 +5,7 @@
 #include "dmfixture.h"
 #include "exportcommands.h"
 #include "tablecursor.h"
+#include "xlsxread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +26,28 @@ private slots:
     void exportsShowingRegister_data();
     void exportsShowingRegister();
     void exportsTeachingRecordList();
+    void fileNameFromDialog_data();
+    void fileNameFromDialog();
 };
+
+namespace
+{
+
+// The rows of a file the export wrote, CSV or workbook by its name.
+QList<csv::Record> readRows(const QString &file)
+{
+    if (csv::formatOf(file) == csv::FileFormat::Xlsx) {
+        xlsx::Reader reader(file);
+        QList<csv::Record> rows;
+        for (csv::Record record; reader.next(record);)
+            rows << record;
+        return rows;
+    }
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? csv::parse(csv::decode(in.readAll(), file)) : QList<csv::Record>();
+}
+
+} // namespace
 
 void TestExportCommand::exportsShowingRegister_data()
 {
@@ -34,13 +56,19 @@ void TestExportCommand::exportsShowingRegister_data()
     QTest::addColumn<bool>("chooseFile");
     QTest::addColumn<int>("rows"); // -1: no file
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("fileName");
     QTest::newRow("students filtered")
-        << int(TeachingSide::Students) << true << true << 1 << u"已导出 1 行"_s;
-    QTest::newRow("teachers") << int(TeachingSide::Teachers) << true << true << 2 << u"已导出 2 行"_s;
+        << int(TeachingSide::Students) << true << true << 1 << u"已导出 1 行"_s << u"out.csv"_s;
+    QTest::newRow("students as a workbook")
+        << int(TeachingSide::Students) << true << true << 1 << u"已导出 1 行"_s << u"学生.xlsx"_s;
+    QTest::newRow("teachers") << int(TeachingSide::Teachers) << true << true << 2 << u"已导出 2 行"_s
+                              << u"out.csv"_s;
     QTest::newRow("no register") << int(TeachingSide::None) << true << true << -1
-                                 << u"请先打开学生信息或老师信息!"_s;
-    QTest::newRow("no permission") << int(TeachingSide::Students) << false << true << -1 << QString();
-    QTest::newRow("dialog cancelled") << int(TeachingSide::Teachers) << true << false << -1 << QString();
+                                 << u"请先打开学生信息或老师信息!"_s << u"out.csv"_s;
+    QTest::newRow("no permission") << int(TeachingSide::Students) << false << true << -1 << QString()
+                                   << u"out.xlsx"_s;
+    QTest::newRow("dialog cancelled")
+        << int(TeachingSide::Teachers) << true << false << -1 << QString() << u"out.csv"_s;
 }
 
 void TestExportCommand::exportsShowingRegister()
@@ -50,6 +78,7 @@ void TestExportCommand::exportsShowingRegister()
     QFETCH(bool, chooseFile);
     QFETCH(int, rows);
     QFETCH(QString, message);
+    QFETCH(QString, fileName);
     DataModuleFixture f(TestDatabase::Engine::SQLite, [](TestDatabase &db) {
         for (const char *name : {"甲", "乙"}) {
             db.exec(u"INSERT INTO \"客户资料表\" (\"学生姓名\", \"登记日期\") VALUES (?, ?)"_s,
@@ -61,7 +90,7 @@ void TestExportCommand::exportsShowingRegister()
     f.dm->stu_table->setFiltered(true);
 
     QTemporaryDir dir;
-    const QString file = dir.filePath(u"out.csv"_s);
+    const QString file = dir.filePath(fileName);
     CommandRegistry commands(f.messages);
     QStringList asked;
     commands.setPermissionCheck([&](const QString &column, const QString &) {
@@ -81,9 +110,7 @@ void TestExportCommand::exportsShowingRegister()
     QCOMPARE(QFile::exists(file), rows >= 0);
     if (rows < 0)
         return;
-    QFile in(file);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    const QList<csv::Record> records = csv::parse(csv::decode(in.readAll(), file));
+    const QList<csv::Record> records = readRows(file);
     QCOMPARE(records.size(), rows + 1);
     const TableCursor *cursor = side == int(TeachingSide::Students) ? f.dm->stu_table : f.dm->tea_table;
     QCOMPARE(records.first().fields, cursor->columnNames());
@@ -131,6 +158,29 @@ void TestExportCommand::exportsTeachingRecordList()
     const TableCursor *cursor = f.dm->teachrecord_table;
     QCOMPARE(records.at(1).fields.at(cursor->columnIndex(u"授课时间"_s)), u"周六上午, \"早\""_s);
     QCOMPARE(records.at(2).fields.at(cursor->columnIndex(u"首次时间"_s)), u"2024-02-29"_s);
+}
+
+void TestExportCommand::fileNameFromDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("workbook"); // the file type chosen in the dialog
+    QTest::addColumn<QString>("written");
+    QTest::newRow("csv named") << u"/a/学生.csv"_s << false << u"/a/学生.csv"_s;
+    QTest::newRow("workbook named") << u"/a/学生.xlsx"_s << false << u"/a/学生.xlsx"_s;
+    QTest::newRow("the name wins") << u"/a/学生.CSV"_s << true << u"/a/学生.CSV"_s;
+    QTest::newRow("no extension, csv chosen") << u"/a/学生"_s << false << u"/a/学生.csv"_s;
+    QTest::newRow("no extension, workbook chosen") << u"/a/学生"_s << true << u"/a/学生.xlsx"_s;
+    QTest::newRow("other extension") << u"/a/学生.txt"_s << true << u"/a/学生.txt.xlsx"_s;
+    QTest::newRow("cancelled") << QString() << true << QString();
+}
+
+// The save dialog's name keeps its own extension; without one it gets the chosen type's.
+void TestExportCommand::fileNameFromDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, workbook);
+    QFETCH(QString, written);
+    QCOMPARE(exportFileName(typed, workbook), written);
 }
 
 QTEST_MAIN(TestExportCommand)

@@ -21,10 +21,16 @@ namespace tavimor
 namespace
 {
 
+const QString kCsvFilter = u"CSV 文件 (*.csv)"_s;
+const QString kWorkbookFilter = u"Excel 工作簿，电子表格软件保存后号码不变 (*.xlsx)"_s;
+
 QString askForFile(QWidget *parent, const QString &suggested)
 {
-    return QFileDialog::getSaveFileName(parent, u"导出CSV"_s, QDir::home().filePath(suggested),
-                                        u"CSV 文件 (*.csv)"_s);
+    QString chosen;
+    const QString fileName =
+        QFileDialog::getSaveFileName(parent, u"导出CSV"_s, QDir::home().filePath(suggested),
+                                     kCsvFilter + u";;"_s + kWorkbookFilter, &chosen);
+    return exportFileName(fileName, chosen == kWorkbookFilter);
 }
 
 // Writes the cursor with a progress dialog over the parent that can cancel.
@@ -64,6 +70,14 @@ void exportOne(CommandRegistry &commands, TDM &dm, const TableCursor &cursor, bo
 }
 
 } // namespace
+
+QString exportFileName(const QString &typed, bool workbook)
+{
+    if (typed.isEmpty() || typed.endsWith(u".csv"_s, Qt::CaseInsensitive) ||
+        typed.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
+        return typed;
+    return typed + (workbook ? u".xlsx"_s : u".csv"_s);
+}
 
 void registerSpreadsheetCommands(CommandRegistry &commands, TDM &dm, TeachingSideSource side, QWidget *parent,
                                  ExportFileChooser choose)
