@@ -1,5 +1,6 @@
 // The built programs as a user meets them on a terminal: usage and version, the program without a
-// desktop, the database tool's overview and its runs without Qt's warnings.
+// desktop, the database tool's overview and its runs without Qt's warnings, the screenshot tool
+// leaving the database it is given alone.
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,14 @@ struct Result {
     QString err;
 };
 
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
 } // namespace
 
 class TestPrograms : public QObject
@@ -36,6 +45,7 @@ private slots:
     void overviewLinesWhole();
     void noQtWarnings_data();
     void noQtWarnings();
+    void screenshotsOnACopy();
 
 private:
     // Runs a built program; `environment` sets (a value) or removes (a null value) variables.
@@ -52,7 +62,7 @@ void TestPrograms::initTestCase()
 {
     m_bin = qEnvironmentVariable("TAVIMOR_BIN_DIR");
     QVERIFY2(!m_bin.isEmpty(), "TAVIMOR_BIN_DIR is not set");
-    for (const QString &name : {u"tavimor"_s, u"tavimor-db"_s})
+    for (const QString &name : {u"tavimor"_s, u"tavimor-db"_s, u"tavimor-shots"_s})
         QVERIFY2(QFileInfo(tool(name)).isExecutable(), qPrintable(tool(name)));
     QVERIFY(m_home.isValid());
 }
@@ -246,6 +256,39 @@ void TestPrograms::noQtWarnings()
         QVERIFY2(r.exitCode == 0, qPrintable(command.join(u' ') + u": "_s + r.err));
         QVERIFY2(r.err.isEmpty(), qPrintable(command.join(u' ') + u": "_s + r.err));
     }
+}
+
+// ------------------------------------------------------------------------------ the screenshot tool
+
+// The tool saves changes while it pictures the windows; the database it is given stays as it was,
+// and the pictures (the backup dialog naming the database as asked) are written.
+void TestPrograms::screenshotsOnACopy()
+{
+    const Result help = run(tool(u"tavimor-shots"_s), {u"--help"_s});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.contains(u"--database"_s) && help.out.contains(u"copy"_s), qPrintable(help.out));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString db = dir.filePath(u"j.db"_s);
+    makeDatabase(db, true);
+    // The file as a closed database: everything written back into it.
+    const QByteArray before = fileHash(db);
+    const QStringList besideBefore = QDir(dir.path()).entryList(QDir::Files);
+    const QString shots = dir.filePath(u"shots"_s);
+    const Result r = run(tool(u"tavimor-shots"_s),
+                         {u"--database"_s, db, u"--password"_s, u"pw"_s, u"--out"_s, shots,
+                          u"--show-database-as"_s, u"/home/user/jiajiao.db"_s},
+                         {{u"QT_QPA_PLATFORM"_s, u"offscreen"_s}});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(fileHash(db), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), besideBefore); // no journal, no WAL left
+    for (const QString &picture :
+         {u"main_students"_s, u"editstu_view"_s, u"edittea_view"_s, u"history"_s, u"backup"_s})
+        QVERIFY2(QImage(shots + u'/' + picture + u".png"_s).width() > 100, qPrintable(picture));
+    const QString history =
+        run(tool(u"tavimor-db"_s), {u"history"_s, u"--student"_s, u"5"_s, u"--database"_s, db}).out;
+    QVERIFY2(!history.contains(u"天河区体育西路12号"_s), qPrintable(history));
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)
