@@ -1,43 +1,45 @@
 #include "startup.h"
 
 #include "about_form.h"
+#include "admincommands.h"
 #include "backup_form.h"
 #include "backupcommands.h"
-#include "admincommands.h"
-#include "lookuplist_form.h"
-#include "setcompany_form.h"
-#include "users_forms.h"
+#include "command.h"
 #include "commandregistry.h"
 #include "databaseurl.h"
 #include "dbgrid.h"
 #include "dm.h"
+#include "editstu_form.h"
+#include "edittea_form.h"
+#include "editteachrecord_form.h"
 #include "errors.h"
+#include "exportcommands.h"
 #include "flash_form.h"
+#include "helptopics.h"
 #include "history_form.h"
 #include "historycommands.h"
 #include "lessoncommands.h"
 #include "login_form.h"
+#include "lookuplist_form.h"
 #include "main_form.h"
 #include "match_form.h"
 #include "matchingcommands.h"
-#include "exportcommands.h"
-#include "supplydemand_form.h"
 #include "qtmessages.h"
 #include "reportcommands.h"
+#include "searchcommands.h"
 #include "selectcourse_form.h"
 #include "selectduixiang_form.h"
 #include "selecttime_form.h"
-#include "searchcommands.h"
-#include "stuquery_form.h"
-#include "teaquery_form.h"
-#include "editstu_form.h"
+#include "setcompany_form.h"
 #include "studentcommands.h"
-#include "edittea_form.h"
+#include "stuquery_form.h"
+#include "supplydemand_form.h"
 #include "teachercommands.h"
-#include "editteachrecord_form.h"
 #include "teachingcommands.h"
 #include "teachrecord_form.h"
+#include "teaquery_form.h"
 #include "timetable_form.h"
+#include "users_forms.h"
 
 #include <QApplication>
 
@@ -100,6 +102,14 @@ std::unique_ptr<Program> Program::start(const StartupOptions &options)
     std::unique_ptr<Program> program(new Program(std::move(dm)));
     program->createWindows();
     program->registerCommands();
+    Tmain_form *main = program->m_windows.main_form;
+    MessageService *messages = program->m_dm->Message1;
+    program->m_helpKey = std::make_unique<HelpKey>(
+        [main, messages](QWidget *window, const QString &page) {
+            runCommand(messages, [&] { main->showHelpPage(window, page); });
+        },
+        nullptr);
+    qApp->installEventFilter(program->m_helpKey.get());
 
     // 5. The splash goes; the event loop shows the login dialog first.
     splash.reset();
@@ -114,7 +124,9 @@ Program::Program(std::unique_ptr<TDM> dm)
 
 Program::~Program()
 {
-    // Windows first, the last created first; then the data module.
+    // F1 first (it opens the help through the main window), then the windows, the last created
+    // first; then the data module.
+    m_helpKey.reset();
     while (!m_created.empty())
         m_created.pop_back();
     m_windows = {};
