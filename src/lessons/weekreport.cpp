@@ -1,6 +1,7 @@
 #include "weekreport.h"
 
 #include "reportfont.h"
+#include "reportlayout.h"
 #include "statements.h"
 
 #include <QFontMetricsF>
@@ -106,8 +107,7 @@ WeekSheet::WeekSheet(QString company, QString scopeText, Scope::Kind scope, QLis
 
 WeekSheet WeekSheet::read(const QSqlDatabase &db, const Scope &scope, QDate firstMonday, int weeks)
 {
-    QSqlQuery q = execute(db, u"SELECT \"公司名称\" FROM \"公司信息\""_s);
-    const QString company = q.next() ? q.value(0).toString() : QString();
+    const QString company = report::companyName(db);
     QList<WeekPage> pages;
     for (int w = 0; w < std::max(1, weeks); ++w) {
         const QDate monday = weekStart(firstMonday).addDays(7 * w);

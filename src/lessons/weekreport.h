@@ -46,6 +46,7 @@ public:
     QSizeF paperSize() const override { return {report::kPaperHeight, report::kPaperWidth}; }
 
     QString title() const override;
+    QString author() const override { return m_company; }
     const report::PageSource &pages() const override { return *this; }
 
 private:

@@ -26,12 +26,14 @@ public:
 };
 
 // What the preview, the printers and the PDF export take: pages with a title (the preview's caption,
-// the printer's document name, the suggested file name).
+// the printer's document name, the suggested file name) and an author (the PDF file's).
 class PrintJob
 {
 public:
     virtual ~PrintJob() = default;
     virtual QString title() const = 0;
+    // Who the document is by: the company's name; empty when nobody is named.
+    virtual QString author() const { return {}; }
     virtual const PageSource &pages() const = 0;
 };
 

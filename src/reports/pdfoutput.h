@@ -10,6 +10,7 @@ class DatabaseError;
 namespace tavimor::report {
 
 class PageSource;
+class PrintJob;
 
 // Told after each page: pages done and pages in all. Returning false cancels the output.
 using Progress = std::function<bool(int done, int total)>;
@@ -28,5 +29,8 @@ QString unreadable(const DatabaseError &error);
 // export leaves no half-written file and keeps a file that was there before.
 OutputResult writePdf(const PageSource &report, const QString &fileName, const QString &title,
                       const Progress &progress = {});
+// The same for a print job: its pages, with its title and its author (the company) in the file's
+// document information.
+OutputResult writePdf(const PrintJob &job, const QString &fileName, const Progress &progress = {});
 
 } // namespace tavimor::report

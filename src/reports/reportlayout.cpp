@@ -1,6 +1,9 @@
 #include "reportlayout.h"
 
+#include "statements.h"
 #include "tablecursor.h"
+
+#include <QSqlQuery>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,6 +16,11 @@ ReportLayout::ReportLayout(const QString &objectName, const QString &title, Kind
     setObjectName(objectName);
     m_report.setData(cursor, kind == Kind::List ? BandReport::DetailMode::EachRow
                                                 : BandReport::DetailMode::CurrentRow);
+}
+
+QString ReportLayout::author() const
+{
+    return m_cursor ? companyName(m_cursor->database()) : QString();
 }
 
 void ReportLayout::startRun(const QDate &printDate)
@@ -75,6 +83,12 @@ QString companyText(const TableCursor &company_table)
 {
     return company_table.value(u"公司名称"_s).toString() + u'\n' + u"电话:"_s +
            company_table.value(u"公司电话"_s).toString();
+}
+
+QString companyName(const QSqlDatabase &db)
+{
+    QSqlQuery q = execute(db, u"SELECT \"公司名称\" FROM \"公司信息\""_s);
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 } // namespace tavimor::report

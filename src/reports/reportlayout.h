@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class QSqlDatabase;
+
 namespace tavimor {
 class TableCursor;
 }
@@ -34,6 +36,8 @@ public:
     // The report's title: the preview window's caption and the suggested PDF file name.
     QString title() const override { return m_title; }
     const PageSource &pages() const override { return m_report; }
+    // The company's name, read from its details in the register's database.
+    QString author() const override;
 
     // The layout the report engine draws.
     BandReport &QuickRep1() { return m_report; }
@@ -85,5 +89,8 @@ private:
 // The company text the main menu's print commands put into a report's label: 公司名称 of the
 // company cursor's current row, one line feed, "电话:" and 公司电话.
 QString companyText(const TableCursor &company_table);
+
+// 公司名称 from the company details of a database; empty when there is no row. Throws DatabaseError.
+QString companyName(const QSqlDatabase &db);
 
 } // namespace tavimor::report

@@ -11,6 +11,7 @@
 #include <QLibrary>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTabWidget>
 #include <QWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -100,8 +101,29 @@ bool HelpLoader::load()
 
 void HelpLoader::showHelp(QWidget *owner, const QString &chmPath, const QString &keyword)
 {
-    if (!m_library && !load())
+    if (open(owner, chmPath))
+        m_viewer->displayIndex(keyword);
+    present();
+}
+
+void HelpLoader::showPage(QWidget *owner, const QString &chmPath, const QString &page)
+{
+    if (!open(owner, chmPath)) {
+        present();
         return;
+    }
+    // The contents tab, on the page; a page the file does not hold opens the index at its start.
+    if (page.isEmpty() || !m_viewer->showTopic(page))
+        m_viewer->displayIndex(kStartKeyword);
+    else
+        m_viewer->navigationTabs()->setCurrentWidget(m_viewer->contentsTab());
+    present();
+}
+
+bool HelpLoader::open(QWidget *owner, const QString &chmPath)
+{
+    if (!m_library && !load())
+        return false;
 
     bool firstShow = false;
     if (!m_viewer) {
@@ -113,7 +135,6 @@ void HelpLoader::showHelp(QWidget *owner, const QString &chmPath, const QString 
     const QString path = QFileInfo(chmPath).absoluteFilePath();
     if (!m_viewer->isFileOpen() || m_viewer->fileName() != path)
         m_viewer->openFile(path);
-    m_viewer->displayIndex(keyword);
 
     if (firstShow) {
         // Centred over the owner's window, or on its screen.
@@ -126,6 +147,21 @@ void HelpLoader::showHelp(QWidget *owner, const QString &chmPath, const QString 
         QRect frame(QPoint(), m_viewer->size());
         frame.moveCenter(area.center());
         m_viewer->move(frame.topLeft());
+    }
+    return m_viewer->isFileOpen();
+}
+
+void HelpLoader::present()
+{
+    if (!m_viewer)
+        return;
+    // Over a modal dialog (an editor, F1 pressed in it) a window of its own would take no input
+    // until the dialog closes: the viewer is then modal itself, and plain again over the rest.
+    QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality wanted = modal && modal != m_viewer.get() ? Qt::ApplicationModal : Qt::NonModal;
+    if (m_viewer->windowModality() != wanted) {
+        m_viewer->hide();
+        m_viewer->setWindowModality(wanted);
     }
     m_viewer->show();
     m_viewer->raise();

@@ -45,6 +45,9 @@ public:
     // box and stop. Step 2: open the viewer on chmPath at its index, at keyword. A missing or
     // unreadable help file is reported by the viewer in its own window.
     void showHelp(QWidget *owner, const QString &chmPath, const QString &keyword);
+    // The same, at a page of the file ("/student.html") in the contents tab; at the index's start
+    // (kStartKeyword) when the file has no such page.
+    void showPage(QWidget *owner, const QString &chmPath, const QString &page);
 
     // The help file of the program: jiajiao.chm in the program's folder (the build tree), else in
     // the data folder of an installed program (share/tavimor beside bin/); when neither holds it,
@@ -64,6 +67,10 @@ public:
 
 private:
     bool load();
+    // Loads the library and opens the viewer on the file (placed over owner the first time);
+    // false when the library or the file could not be read.
+    bool open(QWidget *owner, const QString &chmPath);
+    void present(); // shows the viewer, as long as there is one
     void reportError(const QString &text) const;
 
     QString m_libraryName;

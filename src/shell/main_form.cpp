@@ -631,6 +631,11 @@ void Tmain_form::showHelpTopics()
     m_help->showHelp(this, HelpLoader::programHelpFile(), HelpLoader::kStartKeyword);
 }
 
+void Tmain_form::showHelpPage(QWidget *window, const QString &page)
+{
+    m_help->showPage(window, HelpLoader::programHelpFile(), page);
+}
+
 void Tmain_form::openOnlineHelp()
 {
     QDesktopServices::openUrl(QUrl(kMakerUrl)); // a failure is not reported

@@ -90,6 +90,8 @@ public:
     void search();                // "&F查询": the showing register's search
     void openTeachingRecords();   // "&T授课记录": the records of the current student / teacher
     void showHelpTopics();        // "帮助主题"
+    // F1: the help at a window's page (see HelpTopics), over that window.
+    void showHelpPage(QWidget *window, const QString &page);
     void openOnlineHelp();        // "在线帮助"
     void showAbout();             // "关于"
     void closeProgram();          // "&C退出", Ctrl+E: asks first

@@ -5,6 +5,7 @@
 #include "admincommands.h"
 #include "backup_form.h"
 #include "backupcommands.h"
+#include "command.h"
 #include "commandregistry.h"
 #include "databaseurl.h"
 #include "dbgrid.h"
@@ -15,6 +16,7 @@
 #include "errors.h"
 #include "exportcommands.h"
 #include "flash_form.h"
+#include "helptopics.h"
 #include "history_form.h"
 #include "historycommands.h"
 #include "lessoncommands.h"
@@ -104,6 +106,14 @@ std::unique_ptr<Program> Program::start(const StartupOptions &options)
     std::unique_ptr<Program> program(new Program(std::move(dm)));
     program->createWindows();
     program->registerCommands();
+    Tmain_form *main = program->m_windows.main_form;
+    MessageService *messages = program->m_dm->Message1;
+    program->m_helpKey = std::make_unique<HelpKey>(
+        [main, messages](QWidget *window, const QString &page) {
+            runCommand(messages, [&] { main->showHelpPage(window, page); });
+        },
+        nullptr);
+    qApp->installEventFilter(program->m_helpKey.get());
 
     // 5. The splash goes; the event loop shows the login dialog first.
     splash.reset();
@@ -118,7 +128,9 @@ Program::Program(std::unique_ptr<TDM> dm)
 
 Program::~Program()
 {
-    // Windows first, the last created first; then the data module.
+    // F1 first (it opens the help through the main window), then the windows, the last created
+    // first; then the data module.
+    m_helpKey.reset();
     while (!m_created.empty())
         m_created.pop_back();
     m_windows = {};

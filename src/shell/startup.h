@@ -116,6 +116,7 @@ private:
     std::unique_ptr<CommandRegistry> m_commands;
     Windows m_windows;
     std::vector<std::unique_ptr<QWidget>> m_created; // in creation order
+    std::unique_ptr<QObject> m_helpKey;              // F1 in every window
 };
 
 // Ends the run with the exit code (the event loop returns it); observers learn of it first.

@@ -366,8 +366,10 @@ static void setChangeable(const Teditstu_form *f, bool on)
     for (QWidget *w : std::initializer_list<QWidget *>{
              f->grade_dbcb, f->inputdate_dbedit, f->tuiguangyuan_dbcb, f->guwen_dbcb, f->fatherlevel_dbcb,
              f->motherlevel_dbcb, f->pricerequest_dbcb, f->feiyong_dbedit, f->subject_dbedit,
-             f->teachtime_dbmemo})
+             f->teachtime_dbmemo}) {
         w->setEnabled(on);
+        setViewModeLook(w, !on);
+    }
 }
 
 void Teditstu_form::readonlyfunc()

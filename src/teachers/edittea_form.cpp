@@ -513,8 +513,10 @@ void Tedittea_form::readonlyfunc()
 {
     for (QWidget *w : readOnlyControls())
         setControlReadOnly(w, true);
-    for (QWidget *w : disabledControls())
+    for (QWidget *w : disabledControls()) {
         w->setEnabled(false);
+        setViewModeLook(w, true);
+    }
     chengyuan_button->setEnabled(true);
 }
 
@@ -522,8 +524,10 @@ void Tedittea_form::notreadonlyfunc()
 {
     for (QWidget *w : readOnlyControls())
         setControlReadOnly(w, false);
-    for (QWidget *w : disabledControls())
+    for (QWidget *w : disabledControls()) {
         w->setEnabled(true);
+        setViewModeLook(w, false);
+    }
 }
 
 // =============================================================================== showing, closing

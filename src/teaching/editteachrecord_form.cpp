@@ -222,8 +222,10 @@ void Teditteachrecord_form::setRecordControlsChangeable(bool on)
 {
     for (QWidget *w : {static_cast<QWidget *>(stuname_dbcb), static_cast<QWidget *>(teachername_dbcb),
                        static_cast<QWidget *>(first_dbdtp), static_cast<QWidget *>(teachsubject_dbcb),
-                       static_cast<QWidget *>(teachtime_dbedit)})
+                       static_cast<QWidget *>(teachtime_dbedit)}) {
         w->setEnabled(on);
+        setViewModeLook(w, !on);
+    }
     teachnumber_dbedit->setReadOnly(!on);
     // The phone can be corrected by hand in add and change modes, also after a view.
     tel_dbedit->setReadOnly(!on);

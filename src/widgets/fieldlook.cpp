@@ -100,6 +100,23 @@ void setDoubleClickField(QWidget *w)
         area->viewport()->setPalette(p);
 }
 
+// --------------------------------------------------------------------------- view mode
+
+void setViewModeLook(QWidget *w, bool on)
+{
+    const QPalette standard = QApplication::palette(w);
+    auto recolour = [&](QWidget *target) {
+        QPalette p = target->palette();
+        for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            p.setColor(QPalette::Disabled, role,
+                       on ? QColor::fromRgb(kViewModeText) : standard.color(QPalette::Disabled, role));
+        target->setPalette(p);
+    };
+    recolour(w);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+        recolour(area->viewport());
+}
+
 // --------------------------------------------------------------------------- digits only
 
 DigitsOnlyFilter *DigitsOnlyFilter::instance()

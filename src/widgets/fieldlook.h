@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRgb>
 
 class QWidget;
 
@@ -31,6 +32,15 @@ private:
     static ReadOnlyLook *instance();
     static void apply(QWidget *w);
 };
+
+// The view mode of the record editors disables their lists, dates and memo boxes; Qt's disabled
+// grey is then hard to read. setViewModeLook(w, true) gives such a data control a darker text
+// colour while it is disabled (kViewModeText: a contrast with its backgrounds — base, button,
+// window, the double-click green — above 4.5:1), for the control and what it draws through (a
+// memo's viewport); false gives the standard disabled colours back when the editor leaves view
+// mode. Everything else disabled (buttons, menu entries, labels) keeps the standard grey.
+inline constexpr QRgb kViewModeText = 0xff383838; // RGB 56,56,56
+void setViewModeLook(QWidget *w, bool on);
 
 // The one key filter of the digits-only fields (phones, ID numbers, QQ, lesson counts, fees).
 // Typed digits "0"-"9" and Backspace pass; any other typed character is dropped with a beep.

@@ -87,3 +87,27 @@ PdfText readPdf(const QString &fileName)
 }
 
 } // namespace tavimor::test
+
+namespace tavimor::test
+{
+
+QHash<QString, QString> readPdfInfo(const QString &fileName)
+{
+    QProcess p;
+    p.start(u"pdfinfo"_s, {u"-enc"_s, u"UTF-8"_s, fileName});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    QHash<QString, QString> info;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0)
+            info.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    // What pdfinfo had to repair (a cross-reference table out of place, say) is a fault of the file.
+    const QString complaints = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    if (!complaints.isEmpty())
+        info.insert(u"Complaints"_s, complaints);
+    return info;
+}
+
+} // namespace tavimor::test

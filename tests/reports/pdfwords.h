@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -29,5 +30,9 @@ struct PdfText {
 
 // Reads a PDF with pdftotext -bbox (poppler-utils).
 PdfText readPdf(const QString &fileName);
+
+// The document information of a PDF as pdfinfo (poppler-utils) reads it: "Title", "Author",
+// "Creator", "Pages", …; empty when pdfinfo could not read the file.
+QHash<QString, QString> readPdfInfo(const QString &fileName);
 
 } // namespace tavimor::test

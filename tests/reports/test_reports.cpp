@@ -348,6 +348,8 @@ private slots:
     void listLeavesCursorOnLastRow_data();
     void listLeavesCursorOnLastRow();
 
+    void pdfNamesTheCompany_data();
+    void pdfNamesTheCompany();
     void cancelledPdfLeavesNoFile();
     void unwritablePdf();
     void unreadableRows();
@@ -893,6 +895,42 @@ void TestReports::unreadableRows()
 
 // --------------------------------------------------------------------------- tavimor-db report
 
+// The company's name is the PDF's author, whatever characters it holds (a PDF string's
+// brackets and backslash, a character outside the basic plane); no name, no author.
+void TestReports::pdfNamesTheCompany_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QString>("company");
+    QTest::newRow("seeded name") << Layout::StudentSheet << u"家教服务中心"_s;
+    QTest::newRow("brackets and backslash") << Layout::TeacherContacts << u"阳光(家教)\\中心 (朝阳)"_s;
+    QTest::newRow("beyond the basic plane") << Layout::StudentAddresses << u"𠀾家教"_s;
+    QTest::newRow("no name") << Layout::TeacherSheet << QString();
+}
+
+void TestReports::pdfNamesTheCompany()
+{
+    QFETCH(Layout, layout);
+    QFETCH(QString, company);
+    Reports r([&](TestDatabase &db) {
+        insertStudents(db, {u"甲一"_s, u"乙二"_s});
+        insertTeachers(db, teacherNames(2));
+        db.exec(u"UPDATE \"公司信息\" SET \"公司名称\" = ?"_s, {company});
+    });
+    ReportLayout &report = r.layout(layout);
+    report.startRun(kPrintDate);
+    const QString file = outputDir().filePath(u"author.pdf"_s);
+    const OutputResult result = writePdf(static_cast<const PrintJob &>(report), file);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    const QHash<QString, QString> info = readPdfInfo(file);
+    QVERIFY2(!info.isEmpty(), "pdfinfo cannot read the file");
+    QVERIFY2(!info.contains(u"Complaints"_s), qPrintable(info.value(u"Complaints"_s)));
+    QCOMPARE(info.value(u"Author"_s), company);
+    QCOMPARE(info.value(u"Title"_s), report.title());
+    QCOMPARE(info.value(u"Creator"_s), u"Tavimor"_s);
+    // The pages are all there (the update's cross-reference section leads back to Qt's).
+    QCOMPARE(info.value(u"Pages"_s).toInt(), report.pages().pageCount());
+}
+
 void TestReports::commandLineRefuses_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -976,6 +1014,7 @@ void TestReports::commandLinePrints()
     QVERIFY(pdf.has(u"家教服务中心"_s, 10.8, 279.4));
     QCOMPARE(pdf.find(u"电话:01000000000"_s).size(), 1);
     QVERIFY(pdf.has(u"打印日期："_s + today, 143.9, 279.4));
+    QCOMPARE(readPdfInfo(file).value(u"Author"_s), u"家教服务中心"_s);
 
     // Without a number: the first row.
     file = dir.filePath(u"teacher.pdf"_s);

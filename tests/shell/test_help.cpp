@@ -1,17 +1,22 @@
 // "帮助主题": the help library loaded once and kept, its two failures, and the help viewer on the
 // real jiajiao.chm built from help/.
 #include "chmfile.h"
-#include "scriptedmessages.h"
 #include "helploader.h"
+#include "helptopics.h"
 #include "helpviewer.h"
+#include "login_form.h"
+#include "schema.h"
+#include "scriptedmessages.h"
+#include "startup.h"
 #include "testdb.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QTimer>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -19,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
@@ -58,6 +64,11 @@ private slots:
     void topicPaths_data();
     void topicPaths();
     void decodesChineseText();
+
+    void everyWindowHasItsPage();
+    void pageOfTheWindowOpenedOver();
+    void f1OpensThePageOfTheFocusedWindow_data();
+    void f1OpensThePageOfTheFocusedWindow();
 
 private:
     QString builtChm() const;
@@ -554,6 +565,146 @@ void TestHelp::decodesChineseText()
     // Declared in the page.
     const QString declared = u"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>帮助</body></html>"_s;
     QCOMPARE(decodeHelpText(gb(declared)), declared);
+}
+
+// ------------------------------------------------------------------------------ F1
+
+// Every window start-up makes has a page in the table, and the help file holds that page.
+void TestHelp::everyWindowHasItsPage()
+{
+    TestDatabase db;
+    StartupOptions o;
+    o.arguments = {u"--database"_s, db.url()};
+    o.showSplash = false;
+    o.messages = [] { return std::make_unique<ScriptedMessages>(); };
+    const std::unique_ptr<Program> program = Program::start(o);
+    QVERIFY(program);
+    const QStringList windows = program->createdWindows();
+    QVERIFY(windows.size() >= 25);
+
+    HelpLoader loader;
+    loader.setMessages(m_messages);
+    loader.showHelp(&m_owner, builtChm(), HelpLoader::kStartKeyword);
+    HelpViewer *viewer = loader.viewer();
+    QVERIFY(viewer && viewer->isFileOpen());
+    for (const QString &name : windows + HelpTopics::windowNames()) {
+        const QString page = HelpTopics::pageOfWindow(name);
+        QVERIFY2(!page.isEmpty(), qPrintable(name + u" has no help page"_s));
+        QVERIFY2(viewer->showTopic(page), qPrintable(name + u": "_s + page));
+    }
+    viewer->close();
+}
+
+// A window the table does not name (a message box, a dialog of Qt's) is taken as the window it
+// was opened over; a window of nobody's has no page.
+void TestHelp::pageOfTheWindowOpenedOver()
+{
+    QWidget editor;
+    editor.setObjectName(u"edittea_form"_s);
+    QWidget field(&editor);
+    QMessageBox box(&editor);
+    QWidget inBox(&box);
+    QWidget stray;
+    stray.setObjectName(u"no_such_form"_s);
+    QCOMPARE(HelpTopics::pageFor(&editor), u"/teacher.html"_s);
+    QCOMPARE(HelpTopics::pageFor(&field), u"/teacher.html"_s);
+    QCOMPARE(HelpTopics::pageFor(&box), u"/teacher.html"_s);
+    QCOMPARE(HelpTopics::pageFor(&inBox), u"/teacher.html"_s);
+    QCOMPARE(HelpTopics::pageFor(&stray), QString());
+    QCOMPARE(HelpTopics::pageFor(nullptr), QString());
+}
+
+void TestHelp::f1OpensThePageOfTheFocusedWindow_data()
+{
+    QTest::addColumn<QString>("window"); // shown, or run modally when `modal`
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<bool>("modal");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("login") << u"login_form"_s << false << false << u"/login.html"_s;
+    QTest::newRow("main window") << u"main_form"_s << true << false << u"/mainwindow.html"_s;
+    QTest::newRow("student editor, modal") << u"editstu_form"_s << true << true << u"/student.html"_s;
+    QTest::newRow("teaching record editor, modal")
+        << u"editteachrecord_form"_s << true << true << u"/teaching.html"_s;
+    QTest::newRow("lookup list, modal") << u"setsubject_form"_s << true << true << u"/lists.html"_s;
+    QTest::newRow("timetable") << u"timetable_form"_s << true << false << u"/timetable.html"_s;
+}
+
+// F1 in a window of the running program opens the help at that window's page, in the contents;
+// over a modal editor the help takes input (it is modal itself), elsewhere it is a window of its own.
+void TestHelp::f1OpensThePageOfTheFocusedWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, loggedIn);
+    QFETCH(bool, modal);
+    QFETCH(QString, page);
+    // The program's help file is the one beside the program.
+    const QString besideProgram = HelpLoader::programHelpFile();
+    QFile::remove(besideProgram);
+    QVERIFY(QFile::copy(builtChm(), besideProgram));
+    const auto removeCopy = qScopeGuard([&] { QFile::remove(besideProgram); });
+
+    TestDatabase db;
+    StartupOptions o;
+    o.arguments = {u"--database"_s, db.url()};
+    o.showSplash = false;
+    ScriptedMessages *messages = nullptr;
+    o.messages = [&] {
+        auto m = std::make_unique<ScriptedMessages>();
+        messages = m.get();
+        return m;
+    };
+    std::unique_ptr<Program> program = Program::start(o);
+    QVERIFY(program);
+    if (loggedIn) {
+        Tlogin_form *login = program->windows().login_form;
+        login->username_cb->setCurrentIndex(login->username_cb->findText(kSuperUser));
+        login->password_edit->setText(u"admin-pw"_s);
+        login->logIn();
+    }
+    QWidget *target = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == window)
+            target = w;
+    QVERIFY2(target, qPrintable(window));
+
+    struct Seen {
+        bool shown = false;
+        QString topic;
+        bool contents = false;
+        Qt::WindowModality modality = Qt::NonModal;
+    } seen;
+    auto pressF1 = [&] {
+        target->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(target));
+        QWidget *focus = target->focusWidget() ? target->focusWidget() : target;
+        QTest::keyClick(focus, Qt::Key_F1);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *viewer = qobject_cast<HelpViewer *>(w)) {
+                seen = {viewer->isVisible(), viewer->currentTopic(),
+                        viewer->navigationTabs()->currentWidget() == viewer->contentsTab(),
+                        viewer->windowModality()};
+                viewer->close();
+            }
+    };
+    if (modal) {
+        auto *dialog = qobject_cast<QDialog *>(target);
+        QVERIFY(dialog);
+        QTimer::singleShot(0, dialog, [&] {
+            pressF1();
+            dialog->done(QDialog::Rejected);
+        });
+        dialog->exec();
+    } else {
+        target->show();
+        pressF1();
+        target->hide();
+    }
+    QVERIFY(messages);
+    QVERIFY2(messages->shown().isEmpty(), qPrintable(messages->shown().value(0).text));
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.topic, page);
+    QVERIFY(seen.contents);
+    QCOMPARE(seen.modality, modal ? Qt::ApplicationModal : Qt::NonModal);
 }
 
 QTEST_MAIN(TestHelp)

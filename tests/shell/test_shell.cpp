@@ -21,18 +21,21 @@
 #include "testdb.h"
 #include "typing.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
@@ -86,6 +89,46 @@ CommandRegistry &commands()
 {
     return g_program->commands();
 }
+
+// The contrast of two colours as the accessibility guidelines measure it (WCAG 2: relative
+// luminance of the sRGB channels), from 1 (the same) to 21 (black on white).
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The lowest contrast of a widget's disabled text with its disabled backgrounds (a control draws
+// its text on its base, its button face or the window), and of the widgets it draws through.
+double disabledContrast(const QWidget *w, QString *where)
+{
+    double lowest = 21;
+    QList<const QWidget *> parts{w};
+    for (const QWidget *child : w->findChildren<QWidget *>())
+        if (!child->isWindow()) // a combo box's pop-up: never shown while disabled
+            parts << child;
+    for (const QWidget *part : parts)
+        for (const auto &[text, ground] :
+             {std::pair{QPalette::Text, QPalette::Base}, std::pair{QPalette::ButtonText, QPalette::Button},
+              std::pair{QPalette::WindowText, QPalette::Window}}) {
+            const QPalette &p = part->palette();
+            const double c = contrast(p.color(QPalette::Disabled, text), p.color(QPalette::Disabled, ground));
+            if (c < lowest) {
+                lowest = c;
+                *where = u"%1 (%2) %3 on %4"_s.arg(
+                    w->objectName(), QString::fromLatin1(part->metaObject()->className()),
+                    p.color(QPalette::Disabled, text).name(), p.color(QPalette::Disabled, ground).name());
+            }
+        }
+    return lowest;
+}
 } // namespace
 
 class TestShell : public QObject
@@ -125,6 +168,8 @@ private slots:
     void editorOpening_data();
     void editorOpening();
     void addThroughMainWindow();
+    void viewModeReadable_data();
+    void viewModeReadable();
     void menusAndToolbar_data();
     void menusAndToolbar();
     void permissionPerRegister();
@@ -820,6 +865,84 @@ void TestShell::editorOpening()
     QCOMPARE(cursor->state(), TableCursor::State::Browse);
     QCOMPARE(cursor->recordCount(), 2);
     QVERIFY(m_msg->shown().isEmpty());
+}
+
+void TestShell::viewModeReadable_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("student") << u"editstu_form"_s;
+    QTest::newRow("teacher") << u"edittea_form"_s;
+    QTest::newRow("teaching record") << u"editteachrecord_form"_s;
+}
+
+// In view mode the data controls an editor disables (lists, dates, memo boxes) draw their text
+// readably (contrast 4.5:1 at least); the editor's disabled buttons keep Qt's grey, and leaving view
+// mode gives the controls the standard disabled colours back.
+void TestShell::viewModeReadable()
+{
+    QFETCH(QString, editor);
+    loginAs(kSuperUser, u"admin-pw"_s);
+    const Windows &w = g_program->windows();
+    QWidget *form = nullptr;
+    std::function<void()> view, change;
+    if (editor == u"editstu_form"_s) {
+        form = w.editstu_form;
+        view = [&] { w.editstu_form->prepareForView(); };
+        change = [&] { w.editstu_form->prepareForChange(); };
+    } else if (editor == u"edittea_form"_s) {
+        form = w.edittea_form;
+        view = [&] { w.edittea_form->prepareForView(); };
+        change = [&] { w.edittea_form->prepareForChange(); };
+    } else {
+        form = w.editteachrecord_form;
+        view = [&] { // as the list's 查看 does
+            w.editteachrecord_form->BitBtn1->setEnabled(false);
+            w.editteachrecord_form->setreadonly();
+        };
+        change = [&] { w.editteachrecord_form->setnotreadonly(); };
+    }
+    QCOMPARE(form->objectName(), editor);
+    static const QRegularExpression dataControl(u"_db(cb|dtp|memo|edit|rg)$"_s);
+    view();
+    // A data control's own parts (a date's tick box) go with it.
+    auto insideDataControl = [&](const QWidget *child) {
+        for (const QWidget *p = child->parentWidget(); p && p != form; p = p->parentWidget())
+            if (dataControl.match(p->objectName()).hasMatch())
+                return true;
+        return false;
+    };
+    QList<QWidget *> disabled, buttons;
+    for (QWidget *child : form->findChildren<QWidget *>()) {
+        if (child->isEnabled() || insideDataControl(child))
+            continue;
+        if (dataControl.match(child->objectName()).hasMatch())
+            disabled << child;
+        else if (qobject_cast<QAbstractButton *>(child))
+            buttons << child;
+    }
+    QVERIFY2(disabled.size() >= 4, qPrintable(QString::number(disabled.size())));
+    for (const QWidget *control : std::as_const(disabled)) {
+        QString where;
+        const double c = disabledContrast(control, &where);
+        QVERIFY2(c >= 4.5, qPrintable(u"%1: %2"_s.arg(c, 0, 'f', 2).arg(where)));
+    }
+    // Qt's grey, which the controls would have had, is below the mark: the buttons keep it.
+    const QPalette standard = QApplication::palette();
+    QVERIFY(contrast(standard.color(QPalette::Disabled, QPalette::Text),
+                     standard.color(QPalette::Disabled, QPalette::Base)) < 4.5);
+    QVERIFY(!buttons.isEmpty());
+    for (const QWidget *button : std::as_const(buttons))
+        for (const auto role : {QPalette::ButtonText, QPalette::WindowText})
+            QVERIFY2(button->palette().color(QPalette::Disabled, role) ==
+                         standard.color(QPalette::Disabled, role),
+                     qPrintable(button->objectName()));
+
+    change();
+    for (const QWidget *control : std::as_const(disabled))
+        for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+            QVERIFY2(control->palette().color(QPalette::Disabled, role) ==
+                         standard.color(QPalette::Disabled, role),
+                     qPrintable(control->objectName()));
 }
 
 void TestShell::addThroughMainWindow()

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes the pictures of the help pages (help/images/) from the program's windows, over a demo
-# database made for the purpose:
+# database made for the purpose (tavimor-shots works on a copy of it, and names it by the path a
+# user's own database has):
 #   tools/screenshots/help-images.sh BUILD_DIR
 # Needs tavimor-db and tavimor-shots built in BUILD_DIR, and ImageMagick's convert.
 set -eu
@@ -12,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 "$build/bin/tavimor-db" init --database "$work/j.db" --admin-password admin >/dev/null
 "$build/bin/tavimor-db" demo --database "$work/j.db" --students 300 --teachers 80 --records 300 --seed 3 >/dev/null
 QT_QPA_PLATFORM=offscreen "$build/bin/tavimor-shots" --database "$work/j.db" --password admin \
-    --out "$work/shots" >/dev/null 2>&1
+    --show-database-as "/home/user/.local/share/客户管理系统数据库/jiajiao.db" --out "$work/shots" >/dev/null 2>&1
 
 # picture SHOT NAME [convert options]: at most 660 pixels wide (the page pane of the help viewer at
 # its first size), 256 colours, no metadata.
@@ -37,6 +38,7 @@ picture selectcourse selectcourse
 picture selectduixiang selectduixiang
 picture history history
 picture timetable timetable
+picture backup backup
 for shot in setusers quanxian setsuperuser setenv setstugrade setcompany aboutus; do
     picture $shot $shot
 done

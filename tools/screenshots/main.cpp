@@ -1,34 +1,40 @@
-// Renders the program's windows over a database to PNG files, without a display:
-//   QT_QPA_PLATFORM=offscreen tavimor-shots --database URL --password P --out DIR
+// Renders the program's windows over a copy of a database to PNG files, without a display:
+//   tavimor-shots --database URL --password P --out DIR [--show-database-as PATH]
 // Used for the screenshots of the help pages and to look at windows during development.
-#include "lookuplist_form.h"
-#include "setcompany_form.h"
-#include "users_forms.h"
+#include "about_form.h"
+#include "backup.h"
+#include "backup_form.h"
+#include "databaseurl.h"
 #include "dbcontrols.h"
 #include "dm.h"
+#include "editstu_form.h"
+#include "edittea_form.h"
+#include "errors.h"
+#include "flash_form.h"
 #include "history.h"
 #include "history_form.h"
-#include "look.h"
-#include "about_form.h"
-#include "flash_form.h"
+#include "lessons.h"
 #include "login_form.h"
+#include "look.h"
+#include "lookuplist_form.h"
 #include "main_form.h"
-#include "startup.h"
-#include "editstu_form.h"
 #include "selectcourse_form.h"
 #include "selectduixiang_form.h"
 #include "selecttime_form.h"
-#include "edittea_form.h"
-#include "lessons.h"
+#include "setcompany_form.h"
+#include "startup.h"
 #include "statements.h"
 #include "timetable_form.h"
+#include "users_forms.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -197,8 +203,39 @@ static void shootTimetable(const Windows &w, TDM *dm)
     w.timetable_form->hide();
 }
 
+// The backup dialog with an archive chosen, naming the database as the user
+// knows it (`shownDatabase`) rather than by the copy the pictures are taken over.
+static void shootBackup(const Windows &w, const QString &shownDatabase)
+{
+    Tbackup_form *form = w.backup_form;
+    // The archive in the user's home folder (the one above a default database's hidden folders).
+    const QString folder = shownDatabase.contains(u"/.local/"_s) ? shownDatabase.section(u"/.local/"_s, 0, 0)
+                                                                 : QFileInfo(shownDatabase).absolutePath();
+    form->setFileChooser([folder]() -> QString {
+        return folder + u"/jiajiao-"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".bck"_s;
+    });
+    form->show();
+    form->dbsource_listbox->clear();
+    form->dbsource_listbox->addItem(shownDatabase);
+    form->chooseArchiveFile();
+    save(form, u"backup"_s);
+    form->hide();
+}
+
+static const char kUsage[] =
+    "Usage: tavimor-shots --database URL [--password P] [--out DIR] [--show-database-as PATH]\n"
+    "Renders the program's windows to PNG files in DIR (default: the current folder), logged in as\n"
+    "the super user with password P (default: admin). The windows work on a copy of the database\n"
+    "made first in a temporary folder (some pictures save changes): the database given is only read.\n"
+    "The backup dialog names the database PATH (default: URL as given). Needs no display.\n";
+
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
+            QTextStream(stdout) << kUsage;
+            return 0;
+        }
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
@@ -206,14 +243,49 @@ int main(int argc, char *argv[])
     applyLook(app);
     QStringList args = app.arguments().mid(1);
     QString password = u"admin"_s;
+    QString shownDatabase;
     g_out = u"."_s;
-    for (int i = 0; i + 1 < args.size(); ++i) {
-        if (args.at(i) == u"--out"_s)
-            g_out = args.at(i + 1);
-        else if (args.at(i) == u"--password"_s)
-            password = args.at(i + 1);
+    for (qsizetype i = 0; i < args.size();) {
+        const QString option = args.at(i);
+        if (option != u"--out"_s && option != u"--password"_s && option != u"--show-database-as"_s) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            QTextStream(stderr) << option << " needs a value\n" << kUsage;
+            return 2;
+        }
+        const QString value = args.takeAt(i + 1);
+        args.removeAt(i);
+        (option == u"--out"_s ? g_out : option == u"--password"_s ? password : shownDatabase) = value;
     }
+    QString source;
+    try {
+        source = resolveDatabaseUrl(args);
+    } catch (const DatabaseError &e) {
+        QTextStream(stderr) << e.message() << '\n';
+        return 2;
+    }
+    if (!args.isEmpty()) {
+        QTextStream(stderr) << "unknown arguments: " << args.join(u' ') << '\n' << kUsage;
+        return 2;
+    }
+    if (shownDatabase.isEmpty())
+        shownDatabase = DatabaseUrl::redact(source);
     QDir().mkpath(g_out);
+
+    // The pictures change what they show (a student saved, lessons recorded): never in the
+    // database given.
+    QTemporaryDir work;
+    const QString copy = work.filePath(u"jiajiao.db"_s);
+    try {
+        if (!work.isValid())
+            throw DatabaseError(u"cannot make a temporary folder"_s);
+        backup::copyDatabase(source, copy);
+    } catch (const DatabaseError &e) {
+        QTextStream(stderr) << "cannot copy the database: " << e.message() << '\n';
+        return 1;
+    }
 
     Tflash_form splash;
     splash.show();
@@ -221,7 +293,7 @@ int main(int argc, char *argv[])
     splash.hide();
 
     StartupOptions o;
-    o.arguments = args;
+    o.arguments = {u"--database"_s, copy};
     o.showSplash = false;
     o.messages = [] { return std::make_unique<PrintedMessages>(); };
     std::unique_ptr<Program> program = Program::start(o);
@@ -345,6 +417,7 @@ int main(int argc, char *argv[])
 
     shootAdministration(w, dm);
     shootTimetable(w, dm);
+    shootBackup(w, shownDatabase);
 
     program.reset();
     return 0;

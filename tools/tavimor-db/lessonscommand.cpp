@@ -190,7 +190,8 @@ int writeWeekPdf(const Options &options, const Scope &scope, const QDate &monday
         const QSqlDatabase db =
             openExisting(options.databaseUrl(), connection, OpenMode::Check); // only reads
         const WeekSheet sheet = WeekSheet::read(db, scope, monday);
-        const report::OutputResult written = report::writePdf(sheet, fileName, sheet.title());
+        const report::OutputResult written =
+            report::writePdf(static_cast<const report::PrintJob &>(sheet), fileName);
         if (!written.ok)
             throw DatabaseError(written.error);
         out() << u"已写入 %1：%2。\n"_s.arg(fileName, sheet.title()) << Qt::flush;

@@ -76,15 +76,14 @@ int writeReport(const ReportKind &kind, const Options &options, const QString &c
     // Long lists tell a terminal how far they are.
     const bool tell = pages >= 50 && isatty(STDERR_FILENO);
     int told = -1;
-    const report::OutputResult result =
-        report::writePdf(layout->QuickRep1(), fileName, layout->title(), [&](int done, int total) {
-            const int percent = done * 100 / total;
-            if (tell && percent != told) {
-                err() << u"\r正在写入第 %1 / %2 页（%3%）"_s.arg(done).arg(total).arg(percent) << Qt::flush;
-                told = percent;
-            }
-            return true;
-        });
+    const report::OutputResult result = report::writePdf(*layout, fileName, [&](int done, int total) {
+        const int percent = done * 100 / total;
+        if (tell && percent != told) {
+            err() << u"\r正在写入第 %1 / %2 页（%3%）"_s.arg(done).arg(total).arg(percent) << Qt::flush;
+            told = percent;
+        }
+        return true;
+    });
     if (tell)
         err() << u'\n' << Qt::flush;
     if (!result.ok)

@@ -103,8 +103,7 @@ bool exportPdf(const PrintJob &layout, const QString &fileName, MessageService &
 {
     PageProgress progress(u"正在导出PDF"_s, layout.pages().pageCount(), parent);
     const OutputResult result =
-        writePdf(layout.pages(), fileName, layout.title(),
-                 [&progress](int done, int total) { return progress.step(done, total); });
+        writePdf(layout, fileName, [&progress](int done, int total) { return progress.step(done, total); });
     if (!result.ok && !result.cancelled)
         messages.messageBox(result.error, MessageService::Kind::Error, MessageService::Buttons::Ok);
     return result.ok;
