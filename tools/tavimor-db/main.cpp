@@ -19,10 +19,12 @@ using namespace tavimor::cli;
 
 static QList<const Command *> commands()
 {
-    return {&initCommand(),      &demoCommand(),   &verifyCommand(), &reportCommand(), &backupCommand(),
-            &restoreCommand(),   &copyCommand(),   &exportCommand(), &importCommand(), &historyCommand(),
-            &timetableCommand(), &lessonCommand(), &clashesCommand(), &payCommand(),   &refundCommand(),
-            &payoutCommand(),    &voidCommand(),   &ledgerCommand(), &balancesCommand()};
+    return {&initCommand(),      &demoCommand(),      &verifyCommand(),    &reportCommand(),
+            &backupCommand(),    &restoreCommand(),   &copyCommand(),      &exportCommand(),
+            &importCommand(),    &historyCommand(),   &timetableCommand(), &lessonCommand(),
+            &clashesCommand(),   &payCommand(),       &refundCommand(),    &payoutCommand(),
+            &voidCommand(),      &ledgerCommand(),    &balancesCommand(),  &receiptCommand(),
+            &statementCommand(), &statementsCommand()};
 }
 
 // The fonts of a GUI application want a private runtime folder; a terminal as root or under cron
