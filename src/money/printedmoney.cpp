@@ -59,13 +59,16 @@ QString familyOf(const QSqlDatabase &db, const QString &studentNumber)
 {
     QSqlQuery q = execute(db, u"SELECT \"父亲姓名\", \"母亲姓名\" FROM \"客户资料表\" WHERE \"编号\" = ?"_s,
                           {studentNumber});
-    if (!q.next())
-        return {};
+    return q.next() ? parentsText(q.value(0).toString(), q.value(1).toString()) : QString();
+}
+
+QString parentsText(const QString &father, const QString &mother)
+{
     QStringList parents;
-    if (const QString father = q.value(0).toString().trimmed(); !father.isEmpty())
-        parents << u"父亲 "_s + father;
-    if (const QString mother = q.value(1).toString().trimmed(); !mother.isEmpty())
-        parents << u"母亲 "_s + mother;
+    if (!father.trimmed().isEmpty())
+        parents << u"父亲 "_s + father.trimmed();
+    if (!mother.trimmed().isEmpty())
+        parents << u"母亲 "_s + mother.trimmed();
     return parents.join(u"、"_s);
 }
 

@@ -44,6 +44,8 @@ QString companyName(const QSqlDatabase &db);
 // The parents of a student as a family is named: "父亲 张建国、母亲 李红"; empty when the register
 // names neither (or the student is no longer there).
 QString familyOf(const QSqlDatabase &db, const QString &studentNumber);
+// The same from the two names as the register holds them.
+QString parentsText(const QString &father, const QString &mother);
 // "2026年11月9日"
 QString chineseDate(const QDate &date);
 

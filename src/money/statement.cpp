@@ -128,16 +128,17 @@ Statement readStatement(const QSqlDatabase &db, bool teacher, const QString &num
         (e.kind == EntryKind::LessonCharge || e.kind == EntryKind::LessonEarning ? s.lessons : s.others) << e;
     }
     s.closing = all.isEmpty() ? 0 : all.last().balance;
-    {
-        RowReader r(db,
-                    teacher ? u"SELECT \"姓名\" FROM \"员工表\" WHERE \"编号\" = ?"_s
-                            : u"SELECT \"学生姓名\" FROM \"客户资料表\" WHERE \"编号\" = ?"_s,
-                    {number});
-        if (r.next())
-            s.name = r.text(0);
+    // The names in one look-up: the register is not indexed by 编号.
+    RowReader r(
+        db,
+        teacher ? u"SELECT \"姓名\" FROM \"员工表\" WHERE \"编号\" = ?"_s
+                : u"SELECT \"学生姓名\", \"父亲姓名\", \"母亲姓名\" FROM \"客户资料表\" WHERE \"编号\" = ?"_s,
+        {number});
+    if (r.next()) {
+        s.name = r.text(0);
+        if (!teacher)
+            s.family = parentsText(r.text(1), r.text(2));
     }
-    if (!teacher)
-        s.family = familyOf(db, number);
     return s;
 }
 
