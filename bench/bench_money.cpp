@@ -16,7 +16,8 @@
 //                    month, in pages per second, against the bare loop that draws the teacher contact
 //                    list's page into one PDF file (bench_reports' reference), as many pages; goal
 //                    at least 0.5 (the better of two runs each, by the clock; the rates by processor
-//                    time are printed too). --statements N stops after N families (all by default).
+//                    time are printed too). --statements N takes N families spread evenly over the
+//                    month's (all by default).
 //                    The resident memory after a quarter and at the end shows it stays flat.
 // The median of N runs counts (3 by default) for the first two. Then a summary line and the
 // measures' lines.
@@ -116,15 +117,18 @@ Family familyLike(const QSqlDatabase &db, const Family &like)
     return {q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong()};
 }
 
-// Milliseconds per ledger of the family, over enough calls to be timed.
+// Milliseconds per ledger of the family, over enough calls to be timed (up to 200, for at least
+// a third of a second).
 double ledgerMs(const QSqlDatabase &db, const QString &number, qsizetype &lines)
 {
-    constexpr int kCalls = 200;
-    const double total = ms([&] {
-        for (int i = 0; i < kCalls; ++i)
-            lines = money::studentLedger(db, number).size();
-    });
-    return total / kCalls;
+    int calls = 0;
+    QElapsedTimer t;
+    t.start();
+    while (calls < 200 && (calls == 0 || t.nsecsElapsed() < 300'000'000)) {
+        lines = money::studentLedger(db, number).size();
+        ++calls;
+    }
+    return double(t.nsecsElapsed()) / 1e6 / calls;
 }
 
 // The statements of the month as the command writes them: one file per family with lines.
@@ -137,8 +141,13 @@ bench::Rate statements(const QSqlDatabase &db, const QDate &month, const QString
     const double cpu = bench::cpuSeconds();
     const QString company = money::companyName(db);
     QStringList numbers = money::studentsActiveIn(db, month);
-    if (limit > 0 && numbers.size() > limit)
-        numbers.resize(limit);
+    if (limit > 0 && numbers.size() > limit) {
+        // Spread over the register: a family found early in it costs less to find.
+        QStringList spread;
+        for (qsizetype i = 0; i < limit; ++i)
+            spread << numbers.at(i * numbers.size() / limit);
+        numbers = spread;
+    }
     families = 0;
     QElapsedTimer reading;
     qint64 readNs = 0;
