@@ -38,21 +38,11 @@ using namespace tavimor;
 using namespace tavimor::lessons;
 using tavimor::bench::median;
 using tavimor::bench::ms;
+using tavimor::bench::option;
+using tavimor::bench::out;
 
 namespace
 {
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QString option(const QStringList &args, const QString &name)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-}
 
 // The columns the week and the clashes are made of, read row by row with the sqlite3 library: what
 // any program showing these lessons has to read at least.

@@ -50,6 +50,20 @@ inline double residentMb()
     return 0;
 }
 
+// The benchmark's report on standard output.
+inline QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+// The value after "--name" in args; empty when it is not there.
+inline QString option(const QStringList &args, const QString &name)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+}
+
 // Takes "--repeat N" out of args; fallback when it is not there.
 inline int takeRepeat(QStringList &args, int fallback = 5)
 {

@@ -68,6 +68,15 @@ const SchemaStep kSteps[] = {
                          u" WHERE name = 'money_since')"_s,
                  {QDate::currentDate().toJulianDay()});
      }},
+    // Accounts, statements and the permissions of our own (version 5) find a student or a teacher
+    // by 编号: without an index each look-up read the whole register.
+    {5,
+     [](const QSqlDatabase &db) {
+         for (const auto &[name, table] : {std::pair{u"tv_students_number"_s, u"客户资料表"_s},
+                                           std::pair{u"tv_teachers_number"_s, u"员工表"_s}})
+             execute(db, u"CREATE INDEX IF NOT EXISTS "_s + SqlDialect::quote(name) + u" ON "_s +
+                             SqlDialect::quote(table) + u" (\"编号\")"_s);
+     }},
 };
 
 // Serialises upgrades of one PostgreSQL database by several programs starting at once.

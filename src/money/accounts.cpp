@@ -180,6 +180,11 @@ QList<Entry> lessonEntries(const QSqlDatabase &db, const QString &numberColumn, 
                      .arg(h.start / 60, 2, 10, QChar(u'0'))
                      .arg(h.start % 60, 2, 10, QChar(u'0'))
                      .arg(h.subject, h.other, amountText(h.minutes * 100 / 60), amountText(perHour));
+        e.start = int(h.start);
+        e.minutes = int(h.minutes);
+        e.subject = h.subject;
+        e.other = h.other;
+        e.perHour = perHour;
         out << e;
     }
     return out;

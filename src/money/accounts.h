@@ -77,6 +77,14 @@ struct Entry {
     bool voided = false;
     QString voidReason;
     qint64 balance = 0; // running, after this line
+    // A held lesson's own details (for the printed statement): its start in minutes from
+    // midnight (-1 for other lines), length, subject, the other person (the tutor in a family's
+    // account, the student in a tutor's) and the price or rate per hour it was charged at.
+    int start = -1;
+    int minutes = 0;
+    QString subject;
+    QString other;
+    qint64 perHour = 0;
 };
 
 // What is typed in. A student's entries name the student, a payout the teacher.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPageSize>
 #include <QSizeF>
 #include <QString>
+
+#include <algorithm>
 
 class QPainter;
 
@@ -23,6 +26,13 @@ public:
     // The paper, width first: A4 portrait unless the pages say otherwise (wider than high: landscape).
     virtual QSizeF paperSize() const { return {kPaperWidth, kPaperHeight}; }
     bool isLandscape() const { return paperSize().width() > paperSize().height(); }
+    // The paper as printers and PDF files name it, upright (A4, A5: the standard size of those measures).
+    QPageSize pageSize() const
+    {
+        const QSizeF s = paperSize();
+        return QPageSize(QSizeF(std::min(s.width(), s.height()), std::max(s.width(), s.height())),
+                         QPageSize::Millimeter);
+    }
 };
 
 // What the preview, the printers and the PDF export take: pages with a title (the preview's caption,

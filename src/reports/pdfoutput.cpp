@@ -118,9 +118,9 @@ OutputResult write(const PageSource &report, const QString &fileName, const QStr
         QPdfWriter writer(&written);
         writer.setTitle(title);
         writer.setCreator(u"Tavimor"_s);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                         report.isLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        writer.setPageLayout(QPageLayout(
+            report.pageSize(), report.isLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
+            QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         QPainter painter;
         if (!painter.begin(&writer)) {
             file.cancelWriting();

@@ -47,6 +47,10 @@ const QHash<QString, QString> &pages()
         {u"timetable_form"_s, u"/timetable.html"_s},
         {u"clashes_form"_s, u"/timetable.html"_s},
         {u"lessonchange_form"_s, u"/timetable.html"_s},
+        {u"account_form"_s, u"/money.html"_s},
+        {u"moneyentry_form"_s, u"/money.html"_s},
+        {u"terms_form"_s, u"/money.html"_s},
+        {u"moneysummary_form"_s, u"/money.html"_s},
         {u"report_preview"_s, u"/print.html"_s},
         {u"help_viewer"_s, u"/keys.html"_s},
     };

@@ -2,10 +2,7 @@
 // from held lessons, terms, fees and entries, on both engines.
 #include "accounts.h"
 #include "amount.h"
-#include "history.h"
-#include "lessons.h"
-#include "opening.h"
-#include "tablecursor.h"
+#include "moneyoffice.h"
 #include "testdb.h"
 
 #include <QtConcurrent>
@@ -14,63 +11,13 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace tavimor;
 using namespace tavimor::money;
+using tavimor::test::day;
+using tavimor::test::engineRows;
+using tavimor::test::Office;
 using tavimor::test::TestDatabase;
 
 namespace
 {
-
-QDate day(const char *iso)
-{
-    return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate);
-}
-
-// A database with one family (student 1, 价格要求 20元/小时), one tutor (7) and a Monday record.
-struct Office {
-    TestDatabase db;
-    QString conn;
-    qint64 record = 0;
-    explicit Office(TestDatabase::Engine engine) : db(engine), conn(u"money-"_s + QString::number(quintptr(this)))
-    {
-        db.insert(u"客户资料表"_s, {QVariantMap{{u"编号"_s, u"1"_s}, {u"学生姓名"_s, u"张三"_s}, {u"价格要求"_s, u"20元/小时"_s}}});
-        db.insert(u"员工表"_s, {QVariantMap{{u"编号"_s, u"7"_s}, {u"姓名"_s, u"王老师"_s}}});
-        db.insert(u"授课记录"_s, {QVariantMap{{u"学生编号"_s, u"1"_s},
-                                              {u"学生姓名"_s, u"张三"_s},
-                                              {u"老师编号"_s, u"7"_s},
-                                              {u"老师姓名"_s, u"王老师"_s},
-                                              {u"授课科目"_s, u"数学"_s},
-                                              {u"授课时间"_s, u"星期一下午4：00至下午6：00"_s},
-                                              {u"首次时间"_s, u"2026-11-02"_s},
-                                              {u"授课次数"_s, u"10"_s}}});
-        record = db.scalar(u"SELECT max(tv_id) FROM \"授课记录\""_s).toLongLong();
-        openDatabase(db.url(), conn);
-        setHistoryUser(conn, u"office"_s);
-    }
-    ~Office() { closeDatabase(conn); }
-    QSqlDatabase c() const { return QSqlDatabase::database(conn, false); }
-    void held(const char *date, std::optional<int> minutes = {})
-    {
-        lessons::recordLesson(c(), u"office"_s,
-                              {lessons::LessonChange::Kind::Held, record, day(date), {}, {}, minutes});
-    }
-    void cancelled(const char *date)
-    {
-        lessons::recordLesson(c(), u"office"_s,
-                              {lessons::LessonChange::Kind::Cancel, record, day(date), {}, {}, {}, {}, u"学生"_s});
-    }
-    qint64 pay(EntryKind kind, qint64 fen, const char *date, const QString &number = u"1"_s, const QString &note = {})
-    {
-        return addEntry(c(), u"office"_s, {kind, number, fen, {}, day(date), note});
-    }
-    // The register's own save of 费用, which the history keeps.
-    void setFee(const QString &fee)
-    {
-        TableCursor cursor(conn, u"客户资料表"_s);
-        cursor.open();
-        cursor.edit();
-        cursor.setValue(u"费用"_s, fee);
-        cursor.post();
-    }
-};
 
 QStringList lines(const QList<Entry> &ledger)
 {
@@ -102,14 +49,6 @@ private slots:
     void refusedEntriesWriteNothing();
     void receiptsFromTwoDesks_data() { engineRows(); }
     void receiptsFromTwoDesks();
-
-private:
-    static void engineRows()
-    {
-        QTest::addColumn<int>("engine");
-        for (TestDatabase::Engine e : TestDatabase::engines())
-            QTest::newRow(qPrintable(TestDatabase::engineName(e))) << int(e);
-    }
 };
 
 void TestMoney::capitals_data()

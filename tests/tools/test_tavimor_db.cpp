@@ -170,6 +170,8 @@ private slots:
     void timetableCommand();
     void demoRunsLessonsAroundToday_data() { engineRows(); }
     void demoRunsLessonsAroundToday();
+    void demoFillsPayments_data() { engineRows(); }
+    void demoFillsPayments();
     void clashesCommand_data() { engineRows(); }
     void clashesCommand();
 
@@ -1586,6 +1588,77 @@ void TestTavimorDb::demoRunsLessonsAroundToday()
 
     const Result v = run({u"verify"_s, u"--database"_s, a.url()});
     QVERIFY2(v.exitCode == 0, qPrintable(v.out));
+}
+
+void TestTavimorDb::demoFillsPayments()
+{
+    QFETCH(int, engine);
+    const auto e = TestDatabase::Engine(engine);
+    TestDatabase a{e}, b{e}, without{e};
+    const QStringList demo{u"demo"_s, u"--seed"_s,     u"7"_s,         u"--students"_s,
+                           u"300"_s,  u"--teachers"_s, u"40"_s,        u"--records"_s,
+                           u"1500"_s, u"--today"_s,    u"2026-03-11"_s};
+    for (TestDatabase *db : {&a, &b, &without}) {
+        const Result r = run(demo + QStringList{u"--database"_s, db->url()} +
+                             (db == &without ? QStringList{} : QStringList{u"--payments"_s}));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.out.contains(u"收款"_s), db != &without);
+    }
+    const auto ledger = [&](const TestDatabase &db) {
+        QStringList out;
+        for (const QVariantList &row : rowsOf(db.url(), u"SELECT * FROM tv_ledger ORDER BY tv_id"_s)) {
+            QStringList cells;
+            for (const QVariant &v : row)
+                cells << cellOf(v);
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    // The same seed and day, the same payments; without the option, none and no receipt counter.
+    QCOMPARE(ledger(a), ledger(b));
+    QVERIFY(ledger(without).isEmpty());
+    QCOMPARE(rowsOf(without.url(), u"SELECT count(*) FROM tv_counters WHERE name = 'receipt'"_s)
+                 .value(0)
+                 .value(0)
+                 .toInt(),
+             0);
+    QCOMPARE(recordedLessons(a.url()), recordedLessons(without.url()));
+
+    // Every family with a lesson held paid at least once, before the day; the receipts are 1..N,
+    // the counter stands at N, and the output names them.
+    const QVariantList counts =
+        rowsOf(a.url(), u"SELECT count(*), count(DISTINCT receipt_number), min(receipt_number), "
+                        "max(receipt_number), max(entry_date) FROM tv_ledger"_s)
+            .value(0);
+    const qint64 n = counts.value(0).toLongLong();
+    QVERIFY(n > 0);
+    QCOMPARE(counts.value(1).toLongLong(), n);
+    QCOMPARE(counts.value(2).toLongLong(), 1);
+    QCOMPARE(counts.value(3).toLongLong(), n);
+    QVERIFY(cellOf(counts.value(4)) < u"2026-03-11"_s);
+    QCOMPARE(rowsOf(a.url(), u"SELECT value FROM tv_counters WHERE name = 'receipt'"_s)
+                 .value(0)
+                 .value(0)
+                 .toLongLong(),
+             n);
+    QCOMPARE(rowsOf(a.url(),
+                    u"SELECT count(DISTINCT student_number) FROM tv_lessons WHERE state = '上课' AND "
+                    "student_number NOT IN (SELECT student_number FROM tv_ledger)"_s)
+                 .value(0)
+                 .value(0)
+                 .toInt(),
+             0);
+    const Result v = run({u"verify"_s, u"--database"_s, a.url()});
+    QVERIFY2(v.exitCode == 0, qPrintable(v.out));
+    const Result pay =
+        run({u"pay"_s, u"--database"_s, a.url(), u"--student"_s, u"1"_s, u"--amount"_s, u"10"_s});
+    QCOMPARE(pay.exitCode, 0);
+    QCOMPARE(pay.out.trimmed().section(u'\n', -1), QString::number(n + 1));
+    // Payments belong to the records the demo makes.
+    QCOMPARE(run({u"demo"_s, u"--database"_s, a.url(), u"--students"_s, u"1"_s, u"--teachers"_s, u"0"_s,
+                  u"--records"_s, u"0"_s, u"--payments"_s})
+                 .exitCode,
+             2);
 }
 
 QTEST_GUILESS_MAIN(TestTavimorDb)

@@ -32,5 +32,8 @@ const Command &payoutCommand();
 const Command &voidCommand();
 const Command &ledgerCommand();
 const Command &balancesCommand();
+const Command &receiptCommand();
+const Command &statementCommand();
+const Command &statementsCommand();
 
 } // namespace tavimor::cli

@@ -1,5 +1,6 @@
 // tavimor-db demo: fills an initialised database with generated students, teachers and
 // teaching records, for trials and benchmarks.
+#include "accounts.h"
 #include "checks.h"
 #include "commands.h"
 #include "databaseurl.h"
@@ -365,6 +366,104 @@ qint64 fillLessons(const QSqlDatabase &db, qint64 firstKey, const QDate &today, 
     return written;
 }
 
+// Payments of the families whose lessons of the records from `firstKey` on were recorded as held:
+// each pays once or twice in the weeks of those lessons, about what the lessons cost at the price
+// of its 价格要求 (a hundred yuan where that names none), rounded to ten yuan, by a method of the
+// list. The receipt numbers are one block taken from the receipt counter in one statement. Rows
+// as a payment writes them, without history, recorded by "demo". Returns how many and the first
+// receipt number.
+std::pair<qint64, qint64> fillPayments(const QSqlDatabase &db, qint64 firstKey, const QDate &today,
+                                       quint64 seed)
+{
+    const SqlDialect d = SqlDialect::of(db);
+    demo::Random r(seed ^ 0xd1b54a32d192ed03ULL ^ quint64(today.toJulianDay()));
+    struct Family {
+        QVariant id, number, name;
+        qint64 minutes;
+        QDate first, last;
+        qint64 price;
+    };
+    QList<Family> families;
+    {
+        QSqlQuery q =
+            execute(db,
+                    u"SELECT s.tv_id, s.\"编号\", s.\"学生姓名\", s.\"价格要求\", sum(l.lesson_minutes), "
+                    "min(l.lesson_date), max(l.lesson_date) FROM tv_lessons l JOIN \"客户资料表\" s ON "
+                    "s.\"编号\" = l.student_number WHERE l.state = '上课' AND l.record_id >= ? "
+                    "GROUP BY s.tv_id, s.\"编号\", s.\"学生姓名\", s.\"价格要求\" ORDER BY s.tv_id"_s,
+                    {firstKey});
+        while (q.next())
+            families << Family{q.value(0),
+                               q.value(1),
+                               q.value(2),
+                               q.value(4).toLongLong(),
+                               SqlDialect::fromStorage(ColumnKind::Date, q.value(5)).toDate(),
+                               SqlDialect::fromStorage(ColumnKind::Date, q.value(6)).toDate(),
+                               money::priceOfRequirement(q.value(3).toString())};
+    }
+    // How much each pays, and whether in two parts, decided before the numbers are taken: between
+    // four fifths and one and a half of the cost, in whole ten yuan, at least ten.
+    QList<qint64> totals;
+    QList<int> times;
+    qint64 payments = 0;
+    for (const Family &f : std::as_const(families)) {
+        const qint64 cost = f.price > 0 ? (f.price * f.minutes + 30) / 60 : 10000;
+        totals << std::max<qint64>(1000, cost * r.between(80, 150) / 100 / 1000 * 1000);
+        times << (totals.last() >= 2000 && r.percent(30) ? 2 : 1);
+        payments += times.last();
+    }
+    if (payments == 0)
+        return {0, 0};
+    execute(db,
+            u"INSERT INTO tv_counters (name, value) VALUES ('receipt', 0) ON CONFLICT (name) DO NOTHING"_s);
+    QSqlQuery block = execute(
+        db, u"UPDATE tv_counters SET value = value + ? WHERE name = 'receipt' RETURNING value"_s, {payments});
+    if (!block.next())
+        throw DatabaseError(u"无法分配收据号。"_s);
+    const qint64 firstReceipt = block.value(0).toLongLong() - payments + 1;
+    block.finish();
+
+    const QStringList methods = money::paymentMethods();
+    const QString kind = money::kindText(money::EntryKind::Payment);
+    const QVariant notVoided = d.toStorage(ColumnKind::YesNo, false);
+    BatchInserter insert(db, QString::fromLatin1(kLedgerTable),
+                         ownTable(QString::fromLatin1(kLedgerTable)).table.columnNames());
+    qint64 receipt = firstReceipt;
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        const Family &f = families.at(i);
+        // Twice: about half first, the rest after the last lesson.
+        const int n = times.at(i);
+        const qint64 total = totals.at(i);
+        const qint64 firstPart = n == 1 ? total : total / 2 / 1000 * 1000;
+        for (int k = 0; k < n; ++k) {
+            const qint64 amount = k == 0 ? firstPart : total - firstPart;
+            const QDate on =
+                std::min(today.addDays(-1), (k == 0 ? f.first : f.last).addDays(r.between(0, 3)));
+            QVariant *row = insert.row();
+            // entry_date, kind, student_id, teacher_id, student_number, student_name, teacher_number,
+            // teacher_name, amount_fen, method, note, receipt_number, user_name, recorded_at, voided,
+            // void_reason, voided_by, voided_at
+            row[0] = d.toStorage(ColumnKind::Date, on);
+            row[1] = kind;
+            row[2] = f.id;
+            row[3] = QVariant();
+            row[4] = f.number;
+            row[5] = f.name;
+            row[6] = row[7] = QVariant();
+            row[8] = amount;
+            row[9] = r.pick(methods);
+            row[10] = QVariant();
+            row[11] = receipt++;
+            row[12] = u"demo"_s;
+            row[13] = QString(on.toString(u"yyyy-MM-dd"_s) + u" 18:00:00"_s);
+            row[14] = notVoided;
+            row[15] = row[16] = row[17] = QVariant();
+        }
+    }
+    insert.flush();
+    return {payments, firstReceipt};
+}
+
 // Refuses a database that `verify` would refuse, before anything is written.
 void requirePassingChecks(const QSqlDatabase &db, const QString &where)
 {
@@ -387,6 +486,9 @@ int runDemo(const Options &options)
     const qint64 teachers = options.integer(u"teachers"_s, 0, kMost, 0);
     const qint64 records = options.integer(u"records"_s, 0, kMost, 0);
     const quint64 seed = options.unsignedInteger(u"seed"_s, 1);
+    const bool payments = options.has(u"payments"_s);
+    if (payments && records == 0)
+        throw UsageError(u"--payments 为这次生成的授课记录里上过课的家庭记收款：请同时给出 --records。"_s);
     QDate today = QDate::currentDate();
     if (options.has(u"today"_s)) {
         today = QDate::fromString(options.value(u"today"_s).trimmed(), u"yyyy-MM-dd"_s);
@@ -466,6 +568,12 @@ int runDemo(const Options &options)
             written << u"授课记录 %1 条（%2 之前四周记下的课 %3 节）"_s.arg(records)
                            .arg(today.toString(u"yyyy-MM-dd"_s))
                            .arg(lessons);
+            if (payments) {
+                const auto [count, first] = fillPayments(db, firstKey, today, seed);
+                written << (count == 0 ? u"收款 0 笔"_s
+                                       : u"收款 %1 笔，收据号 %2 至 %3"_s.arg(count).arg(first).arg(
+                                             first + count - 1));
+            }
         }
         step.restart();
         progress(u"正在提交……"_s);
@@ -499,7 +607,8 @@ const Command &demoCommand()
           {u"teachers"_s, u"M"_s, u"生成的老师人数"_s, true},
           {u"records"_s, u"K"_s, u"生成的授课记录条数"_s, true},
           {u"seed"_s, u"S"_s, u"随机数种子"_s},
-          {u"today"_s, u"YYYY-MM-DD"_s, u"演示数据的“今天”（默认是运行的这一天）"_s}}},
+          {u"today"_s, u"YYYY-MM-DD"_s, u"演示数据的“今天”（默认是运行的这一天）"_s},
+          {u"payments"_s, QString(), u"为记为上课的课的家庭各记一两笔收款（带收据号）"_s}}},
         runDemo};
     return command;
 }

@@ -20,10 +20,12 @@ using namespace tavimor::cli;
 
 static QList<const Command *> commands()
 {
-    return {&initCommand(),      &demoCommand(),   &verifyCommand(), &reportCommand(), &backupCommand(),
-            &restoreCommand(),   &copyCommand(),   &exportCommand(), &importCommand(), &historyCommand(),
-            &timetableCommand(), &lessonCommand(), &clashesCommand(), &payCommand(),   &refundCommand(),
-            &payoutCommand(),    &voidCommand(),   &ledgerCommand(), &balancesCommand()};
+    return {&initCommand(),      &demoCommand(),      &verifyCommand(),    &reportCommand(),
+            &backupCommand(),    &restoreCommand(),   &copyCommand(),      &exportCommand(),
+            &importCommand(),    &historyCommand(),   &timetableCommand(), &lessonCommand(),
+            &clashesCommand(),   &payCommand(),       &refundCommand(),    &payoutCommand(),
+            &voidCommand(),      &ledgerCommand(),    &balancesCommand(),  &receiptCommand(),
+            &statementCommand(), &statementsCommand()};
 }
 
 // A folder only this user may enter, as Qt wants its runtime folder.

@@ -5,6 +5,9 @@
 #include "commandregistry.h"
 #include "dm.h"
 #include "moneysummary_form.h"
+#include "receipt.h"
+#include "reportoutput.h"
+#include "statement.h"
 #include "tablecursor.h"
 #include "teachrecord_form.h"
 #include "terms_form.h"
@@ -37,6 +40,18 @@ void registerMoneyCommands(CommandRegistry &commands, TDM &dm, const MoneyWindow
 {
     const auto may = [&commands](const QString &permission) { return commands.haspermission(permission); };
     windows.account->setPermissionCheck(may);
+    // The receipt and the month's statement, through the reports' preview.
+    Taccount_form *accountWindow = windows.account;
+    windows.account->setPrinters(
+        [&dm, accountWindow](qint64 receipt) {
+            const money::ReceiptSheet sheet = money::ReceiptSheet::read(dm.jiajiao_adoc(), receipt);
+            report::previewPages(sheet, *dm.Message1, accountWindow);
+        },
+        [&dm, accountWindow](Taccount_form::Side side, const QString &number, const QDate &month) {
+            const money::StatementSheet sheet = money::StatementSheet::read(
+                dm.jiajiao_adoc(), side == Taccount_form::Side::Teacher, number, month);
+            report::previewPages(sheet, *dm.Message1, accountWindow);
+        });
 
     const auto account = [&commands, windows](const Person &p) {
         openAccount(commands, *windows.account,

@@ -68,6 +68,7 @@ bool printPages(const PrintJob &layout, QPrinter &printer, int first, int last, 
         last = report.pageCount() - 1;
     first = std::clamp(first, 0, last);
     printer.setFullPage(true); // the report's own margins measure from the paper's edge
+    printer.setPageSize(report.pageSize());
     printer.setPageOrientation(report.isLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(layout.title());
     QPainter painter;

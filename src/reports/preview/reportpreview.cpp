@@ -50,7 +50,7 @@ ReportPreview::ReportPreview(const PrintJob &layout, MessageService &messages, Q
     setObjectName(u"report_preview"_s);
     setWindowTitle(layout.title() + u" - 打印预览"_s);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    m_printer.setPageSize(QPageSize(QPageSize::A4));
+    m_printer.setPageSize(layout.pages().pageSize());
     m_printer.setPageOrientation(layout.pages().isLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
     m_printer.setFullPage(true);
 
