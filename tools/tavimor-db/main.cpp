@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -82,8 +83,12 @@ static QString generalUsage()
 {
     QString text = u"用法：tavimor-db <命令> [选项]\n       tavimor-db --version\n\n"
                    "建立、填充和检查客户管理系统的数据库。\n\n命令：\n"_s;
+    // The names in a column as wide as the longest and a space.
+    qsizetype width = 0;
     for (const Command *c : commands())
-        text += u"  "_s + c->syntax.name.leftJustified(10) + firstSentence(c->syntax.summary) + u'\n';
+        width = std::max(width, c->syntax.name.size() + 1);
+    for (const Command *c : commands())
+        text += u"  "_s + c->syntax.name.leftJustified(width) + firstSentence(c->syntax.summary) + u'\n';
     text += u"\n每个命令都接受 --database URL：数据库文件的路径，或 postgresql://用户:密码@主机:端口/库名。\n"
             "没有给出时用环境变量 TAVIMOR_DATABASE，再没有就用默认位置 "_s +
             defaultDatabasePath() + u"。\n“tavimor-db <命令> --help”显示该命令的用法。\n"_s;
