@@ -37,6 +37,7 @@ picture editstu_selecttime selecttime -crop 660x426+0+0 +repage
 picture selectcourse selectcourse
 picture selectduixiang selectduixiang
 picture history history
+picture teachrecord teachrecord
 picture timetable timetable
 picture backup backup
 for shot in setusers quanxian setsuperuser setenv setstugrade setcompany aboutus; do

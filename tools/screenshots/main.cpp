@@ -10,6 +10,7 @@
 #include "editstu_form.h"
 #include "edittea_form.h"
 #include "errors.h"
+#include "filterexpression.h"
 #include "flash_form.h"
 #include "history.h"
 #include "history_form.h"
@@ -24,6 +25,8 @@
 #include "setcompany_form.h"
 #include "startup.h"
 #include "statements.h"
+#include "tablecursor.h"
+#include "teachrecord_form.h"
 #include "timetable_form.h"
 #include "users_forms.h"
 
@@ -414,6 +417,23 @@ int main(int argc, char *argv[])
     w.history_form->show();
     save(w.history_form, u"history"_s);
     w.history_form->hide();
+
+    // The teaching records of a student who has two or more, with the buttons the subsystems add
+    // after the list's own (the list filtered as the main window's command filters it).
+    {
+        QSqlQuery q =
+            execute(dm->jiajiao_adoc(), u"SELECT \"学生编号\" FROM \"授课记录\" GROUP BY \"学生编号\" "
+                                        "HAVING count(*) >= 2 ORDER BY count(*) DESC, \"学生编号\""_s);
+        TableCursor *records = dm->teachrecord_table;
+        records->setFilter(u"学生编号="_s +
+                           FilterExpression::quoted(q.next() ? q.value(0).toString() : QString()));
+        records->setFiltered(true);
+        if (!records->isOpen())
+            records->open();
+    }
+    w.teachrecord_form->show();
+    save(w.teachrecord_form, u"teachrecord"_s);
+    w.teachrecord_form->hide();
 
     shootAdministration(w, dm);
     shootTimetable(w, dm);
