@@ -52,12 +52,12 @@ Row teacher(const QString &number, const QString &name, const QString &phone)
 }
 
 // The people of every test: three students and four teachers, two of each with one name.
-const QList<Row> kStudents{student(u"1"_s, u"张小明"_s, u"5551001"_s),
-                           student(u"2"_s, u"李华"_s, u"5551002"_s), student(u"3"_s, u"李华"_s, u"5551003"_s),
+const QList<Row> kStudents{student(u"1"_s, u"张小明"_s, u"02087651001"_s),
+                           student(u"2"_s, u"李华"_s, u"02087651002"_s), student(u"3"_s, u"李华"_s, u"5551003"_s),
                            student(u"4"_s, u"O'Neil"_s, u"5551004"_s)};
 const QList<Row> kTeachers{
-    teacher(u"11"_s, u"王老师"_s, u"13900000011"_s), teacher(u"12"_s, u"陈老师"_s, u"13900000012"_s),
-    teacher(u"13"_s, u"陈老师"_s, u"13900000013"_s), teacher(u"14"_s, u"D'Arcy"_s, u"13900000014"_s),
+    teacher(u"11"_s, u"王老师"_s, u"13826450011"_s), teacher(u"12"_s, u"陈老师"_s, u"13826450012"_s),
+    teacher(u"13"_s, u"陈老师"_s, u"13826450013"_s), teacher(u"14"_s, u"D'Arcy"_s, u"13900000014"_s),
     teacher(u"15"_s, u"无电话"_s, QString())};
 
 // The data module over those people with the list, the editor and the time pop-up; the side
@@ -201,7 +201,7 @@ void TestTeaching::lookUp_data()
         bool pending;
     };
     const Case cases[] = {
-        {"student side, one teacher", true, u"王老师"_s, {}, u"13900000011"_s, u"11"_s, false},
+        {"student side, one teacher", true, u"王老师"_s, {}, u"13826450011"_s, u"11"_s, false},
         {"student side, a part of a name", true, u"王"_s, {noTeacher}, {}, {}, false},
         {"student side, two teachers",
          true,
@@ -211,7 +211,7 @@ void TestTeaching::lookUp_data()
          {},
          true},
         {"student side, a quote in the name", true, u"D'Arcy"_s, {}, u"13900000014"_s, u"14"_s, false},
-        {"teacher side, one student", false, u"张小明"_s, {}, u"5551001"_s, u"1"_s, false},
+        {"teacher side, one student", false, u"张小明"_s, {}, u"02087651001"_s, u"1"_s, false},
         {"teacher side, nobody", false, u"张"_s, {noStudent}, {}, {}, false},
         {"teacher side, two students",
          false,
@@ -354,8 +354,8 @@ void TestTeaching::addWritesTiedColumns()
     QVERIFY(f.messages->texts().isEmpty());
     const Row expected = {
         {u"学生编号"_s, u"1"_s},           {u"学生姓名"_s, u"张小明"_s},
-        {u"学生联系电话"_s, u"5551001"_s}, {u"老师编号"_s, u"11"_s},
-        {u"老师姓名"_s, u"王老师"_s},      {u"老师联系电话"_s, u"13900000011"_s},
+        {u"学生联系电话"_s, u"02087651001"_s}, {u"老师编号"_s, u"11"_s},
+        {u"老师姓名"_s, u"王老师"_s},      {u"老师联系电话"_s, u"13826450011"_s},
         {u"授课科目"_s, u"物理"_s},        {u"授课时间"_s, u"星期六上午8：00至上午10：00"_s},
         {u"授课次数"_s, u"12"_s}};
     const QString where = u"\"学生编号\" = '1'"_s;
@@ -462,7 +462,7 @@ void TestTeaching::clashAskedBeforeSaving()
     // 王老师 teaches 李华 on Saturdays 8:00–10:00 from 1 March 2024; 张小明 is given him on
     // Saturdays 9:00–11:00 from the next day.
     Fixture f(DbEngine(engine),
-              {record(u"2"_s, u"李华"_s, u"5551002"_s, u"11"_s, u"王老师"_s, u"13900000011"_s)});
+              {record(u"2"_s, u"李华"_s, u"02087651002"_s, u"11"_s, u"王老师"_s, u"13826450011"_s)});
     f.openFor(TeachingSide::Students, u"1"_s);
     Teditteachrecord_form *e = f.editor.get();
     f.messages->answer(keep ? MessageService::Yes : MessageService::No);
@@ -504,12 +504,12 @@ void TestTeaching::changeKeepsPartner_data()
     QTest::addColumn<Row>("expected");
     // The record holds old copies of both people: 张晓明 / 0000 and 陈老头 / 1111.
     const Row studentSide{{u"学生编号"_s, u"1"_s},           {u"学生姓名"_s, u"张小明"_s},
-                          {u"学生联系电话"_s, u"5551001"_s}, {u"老师编号"_s, u"13"_s},
+                          {u"学生联系电话"_s, u"02087651001"_s}, {u"老师编号"_s, u"13"_s},
                           {u"老师姓名"_s, u"陈老头"_s},      {u"老师联系电话"_s, u"1111"_s},
                           {u"授课科目"_s, u"英语"_s}};
     const Row teacherSide{{u"学生编号"_s, u"1"_s},        {u"学生姓名"_s, u"张晓明"_s},
                           {u"学生联系电话"_s, u"0000"_s}, {u"老师编号"_s, u"13"_s},
-                          {u"老师姓名"_s, u"陈老师"_s},   {u"老师联系电话"_s, u"13900000013"_s},
+                          {u"老师姓名"_s, u"陈老师"_s},   {u"老师联系电话"_s, u"13826450013"_s},
                           {u"授课科目"_s, u"英语"_s}};
     addEngineRows("student side, a partner who shares a name",
                   [&](QTestData &r) { r << true << false << studentSide; });
@@ -589,7 +589,7 @@ void TestTeaching::changedNameNeedsLookUp()
     QFETCH(QStringList, texts);
     QFETCH(QString, number);
     Fixture f(DbEngine(engine),
-              {record(u"1"_s, u"张小明"_s, u"5551001"_s, u"13"_s, u"陈老师"_s, u"13900000013"_s)});
+              {record(u"1"_s, u"张小明"_s, u"02087651001"_s, u"13"_s, u"陈老师"_s, u"13826450013"_s)});
     f.openFor(TeachingSide::Students, u"1"_s);
     Teditteachrecord_form *e = f.editor.get();
     whileShown(
@@ -615,7 +615,7 @@ void TestTeaching::changedNameNeedsLookUp()
         });
     QCOMPARE(f.stored(u"老师编号"_s, u"1=1"_s, {}).toString(), number);
     if (number == u"11"_s)
-        QCOMPARE(f.stored(u"老师联系电话"_s, u"1=1"_s, {}).toString(), u"13900000011"_s);
+        QCOMPARE(f.stored(u"老师联系电话"_s, u"1=1"_s, {}).toString(), u"13826450011"_s);
     else
         QCOMPARE(f.stored(u"老师姓名"_s, u"1=1"_s, {}).toString(), u"陈老师"_s);
 }
@@ -638,7 +638,7 @@ void TestTeaching::refusedCommands()
     QFETCH(QString, command);
     QFETCH(QString, column);
     Fixture f(DbEngine(engine),
-              {record(u"1"_s, u"张小明"_s, u"5551001"_s, u"11"_s, u"王老师"_s, u"13900000011"_s)});
+              {record(u"1"_s, u"张小明"_s, u"02087651001"_s, u"11"_s, u"王老师"_s, u"13826450011"_s)});
     f.openFor(TeachingSide::Students, u"1"_s);
     f.refused = {column};
     f.messages->answerYes();
@@ -672,8 +672,8 @@ void TestTeaching::deleteAsks()
     QFETCH(int, engine);
     QFETCH(int, answer);
     QFETCH(int, left);
-    Fixture f(DbEngine(engine), {record(u"1"_s, u"张小明"_s, u"5551001"_s, u"11"_s, u"王老师"_s, u"1"_s),
-                                 record(u"1"_s, u"张小明"_s, u"5551001"_s, u"12"_s, u"陈老师"_s, u"2"_s)});
+    Fixture f(DbEngine(engine), {record(u"1"_s, u"张小明"_s, u"02087651001"_s, u"11"_s, u"王老师"_s, u"1"_s),
+                                 record(u"1"_s, u"张小明"_s, u"02087651001"_s, u"12"_s, u"陈老师"_s, u"2"_s)});
     f.openFor(TeachingSide::Students, u"1"_s);
     f.messages->answer(answer);
     QTest::mouseClick(f.list->SpeedButton2, Qt::LeftButton);
@@ -695,7 +695,7 @@ void TestTeaching::emptyList()
 {
     QFETCH(int, button);
     // Another student's record only: the list of student 2 is empty.
-    Fixture f(DbEngine::SQLite, {record(u"1"_s, u"张小明"_s, u"5551001"_s, u"11"_s, u"王老师"_s, u"1"_s)});
+    Fixture f(DbEngine::SQLite, {record(u"1"_s, u"张小明"_s, u"02087651001"_s, u"11"_s, u"王老师"_s, u"1"_s)});
     f.openFor(TeachingSide::Students, u"2"_s);
     f.messages->answerYes();
     QToolButton *buttons[] = {nullptr, nullptr, f.list->SpeedButton2, f.list->SpeedButton3,
@@ -716,7 +716,7 @@ void TestTeaching::emptyList()
 void TestTeaching::viewIsInert()
 {
     Fixture f(DbEngine::SQLite,
-              {record(u"1"_s, u"张小明"_s, u"5551001"_s, u"11"_s, u"王老师"_s, u"13900000011"_s)});
+              {record(u"1"_s, u"张小明"_s, u"02087651001"_s, u"11"_s, u"王老师"_s, u"13826450011"_s)});
     f.openFor(TeachingSide::Students, u"1"_s);
     Teditteachrecord_form *e = f.editor.get();
     QVERIFY(whileShown(
@@ -764,7 +764,7 @@ void TestTeaching::closeCancels()
     QFETCH(int, engine);
     QFETCH(bool, add);
     Fixture f(DbEngine(engine),
-              {record(u"1"_s, u"张小明"_s, u"5551001"_s, u"11"_s, u"王老师"_s, u"13900000011"_s)});
+              {record(u"1"_s, u"张小明"_s, u"02087651001"_s, u"11"_s, u"王老师"_s, u"13826450011"_s)});
     f.openFor(TeachingSide::Students, u"1"_s);
     Teditteachrecord_form *e = f.editor.get();
     QVERIFY(whileShown(
@@ -817,8 +817,8 @@ void TestTeaching::screenshots()
     // Pictures of the list and of the editor in its three modes and with the list of people of
     // one name, for a look by eye (TAVIMOR_SHOTS names the folder; nothing is written without it).
     Fixture f(DbEngine::SQLite,
-              {record(u"1"_s, u"张小明"_s, u"5551001"_s, u"11"_s, u"王老师"_s, u"13900000011"_s),
-               record(u"1"_s, u"张小明"_s, u"5551001"_s, u"12"_s, u"陈老师"_s, u"13900000012"_s)});
+              {record(u"1"_s, u"张小明"_s, u"02087651001"_s, u"11"_s, u"王老师"_s, u"13826450011"_s),
+               record(u"1"_s, u"张小明"_s, u"02087651001"_s, u"12"_s, u"陈老师"_s, u"13826450012"_s)});
     f.openFor(TeachingSide::Students, u"1"_s);
     const QString dir = qEnvironmentVariable("TAVIMOR_SHOTS");
     QMap<QString, QImage> shots;
