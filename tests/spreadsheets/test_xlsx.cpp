@@ -54,12 +54,12 @@ print(json.dumps({'title': ws.title, 'freeze': ws.freeze_panes, 'filter': ws.aut
 const char kWrite[] = R"(
 import datetime, json, sys, openpyxl
 from openpyxl.utils.datetime import CALENDAR_MAC_1904
-spec = json.loads(sys.argv[2])
+wanted = json.loads(sys.argv[2])
 wb = openpyxl.Workbook()
-if spec.get('epoch1904'):
+if wanted.get('epoch1904'):
     wb.epoch = CALENDAR_MAC_1904
 ws = wb.active
-for ref, kind, value in spec['cells']:
+for ref, kind, value in wanted['cells']:
     if kind == 'date':
         ws[ref] = datetime.datetime.strptime(value, '%Y-%m-%d')
         ws[ref].number_format = 'yyyy-mm-dd'
@@ -107,10 +107,10 @@ bool writeWorkbook(const QString &python, const QString &file, const QStringList
     QJsonArray list;
     for (const QString &cell : cells)
         list << QJsonArray::fromStringList(cell.split(u'|'));
-    const QJsonObject spec{{u"epoch1904"_s, epoch1904}, {u"cells"_s, list}};
+    const QJsonObject wanted{{u"epoch1904"_s, epoch1904}, {u"cells"_s, list}};
     const tavimor::test::PythonRun r = tavimor::test::runPython(
         python, QString::fromUtf8(kWrite),
-        {file, QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact))});
+        {file, QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact))});
     if (r.exitCode != 0)
         qWarning("%s", qPrintable(r.err));
     return r.exitCode == 0;
