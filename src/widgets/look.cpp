@@ -1,5 +1,8 @@
 #include "look.h"
 
+#include <QHeaderView>
+#include <QTableWidget>
+
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
@@ -47,6 +50,32 @@ void applyLook(QApplication &app)
     QFont f(u"WenQuanYi Micro Hei"_s);
     f.setPointSize(9);
     app.setFont(f);
+}
+
+QFont titleFont(const QFont &base)
+{
+    QFont f = base;
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    return f;
+}
+
+QTableWidget *makeListGrid(const QString &name, const QStringList &headers, QWidget *parent)
+{
+    auto *grid = new QTableWidget(0, int(headers.size()), parent);
+    grid->setObjectName(name);
+    grid->setHorizontalHeaderLabels(headers);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
+}
+
+void setListRow(QTableWidget *grid, int row, const QStringList &cells)
+{
+    for (int col = 0; col < cells.size(); ++col)
+        grid->setItem(row, col, new QTableWidgetItem(cells.at(col)));
 }
 
 } // namespace tavimor

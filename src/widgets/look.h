@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
 
 class QApplication;
+class QTableWidget;
+class QWidget;
 
 namespace tavimor {
 
@@ -15,5 +18,12 @@ inline constexpr unsigned kFixedCellColor = 14609391;        // RGB 239,235,222
 void applyLook(QApplication &app);
 // "宋体" at the given point size (with the CJK fallbacks).
 QFont songFont(int pointSize = 9);
+// A window's title line: the font bold and two points larger.
+QFont titleFont(const QFont &base);
+
+// The read-only lists of the windows of our own (lessons, money): whole rows selected, no row
+// numbers, the last column stretched; a row filled with texts.
+QTableWidget *makeListGrid(const QString &name, const QStringList &headers, QWidget *parent);
+void setListRow(QTableWidget *grid, int row, const QStringList &cells);
 
 } // namespace tavimor

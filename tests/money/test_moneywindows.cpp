@@ -8,6 +8,7 @@
 #include "history.h"
 #include "lessons.h"
 #include "moneyentry_form.h"
+#include "moneyoffice.h"
 #include "moneysummary_form.h"
 #include "terms_form.h"
 #include "typing.h"
@@ -40,22 +41,7 @@ namespace
 // held on 2026-11-02: the family owes 40.00, the tutor has earned 40.00.
 struct Office : DataModuleFixture {
     Office()
-        : DataModuleFixture(
-              TestDatabase::Engine::SQLite,
-              [](TestDatabase &db) {
-                  db.insert(u"客户资料表"_s, {QVariantMap{{u"编号"_s, u"1"_s},
-                                                          {u"学生姓名"_s, u"张三"_s},
-                                                          {u"价格要求"_s, u"20元/小时"_s}}});
-                  db.insert(u"员工表"_s, {QVariantMap{{u"编号"_s, u"7"_s}, {u"姓名"_s, u"王老师"_s}}});
-                  db.insert(u"授课记录"_s, {QVariantMap{{u"学生编号"_s, u"1"_s},
-                                                        {u"学生姓名"_s, u"张三"_s},
-                                                        {u"老师编号"_s, u"7"_s},
-                                                        {u"老师姓名"_s, u"王老师"_s},
-                                                        {u"授课科目"_s, u"数学"_s},
-                                                        {u"授课时间"_s, u"星期一下午4：00至下午6：00"_s},
-                                                        {u"首次时间"_s, u"2026-11-02"_s},
-                                                        {u"授课次数"_s, u"10"_s}}});
-              }),
+        : DataModuleFixture(TestDatabase::Engine::SQLite, [](TestDatabase &db) { test::insertOffice(db); }),
           account(*dm)
     {
         record = scalar(u"SELECT max(tv_id) FROM \"授课记录\""_s).toLongLong();

@@ -21,24 +21,6 @@ QString recordText(const RecordNames &r)
                                           r.subject);
 }
 
-QTableWidget *makeListGrid(const QString &name, const QStringList &headers, QWidget *parent)
-{
-    auto *grid = new QTableWidget(0, int(headers.size()), parent);
-    grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels(headers);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    return grid;
-}
-
-void setListRow(QTableWidget *grid, int row, const QStringList &cells)
-{
-    for (int col = 0; col < cells.size(); ++col)
-        grid->setItem(row, col, new QTableWidgetItem(cells.at(col)));
-}
-
 Tclashes_form::Tclashes_form(QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"clashes_form"_s);

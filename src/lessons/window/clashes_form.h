@@ -31,8 +31,4 @@ public:
 // "学生1（1）— 老师7（7） 数学": a teaching record as the lists name it.
 QString recordText(const lessons::RecordNames &r);
 
-// The read-only lists of the timetable's windows: whole rows selected, the last column stretched.
-QTableWidget *makeListGrid(const QString &name, const QStringList &headers, QWidget *parent);
-void setListRow(QTableWidget *grid, int row, const QStringList &cells);
-
 } // namespace tavimor

@@ -148,10 +148,7 @@ void Ttimetable_form::createControls()
 
     title_label = new QLabel(this);
     title_label->setObjectName(u"title_label"_s);
-    QFont bold = title_label->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    title_label->setFont(bold);
+    title_label->setFont(titleFont(title_label->font()));
     week_grid = new WeekGrid(this);
     connect(week_grid, &WeekGrid::menuWanted, this, [this](LessonBlock *block, const QPoint &at) {
         prepareMenuFor(block);

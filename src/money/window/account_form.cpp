@@ -48,20 +48,13 @@ Taccount_form::Taccount_form(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     resize(860, 480);
     title_label = new QLabel(this);
     title_label->setObjectName(u"title_label"_s);
-    QFont bold = title_label->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    title_label->setFont(bold);
+    title_label->setFont(titleFont(title_label->font()));
     balance_label = new QLabel(this);
     balance_label->setObjectName(u"balance_label"_s);
-    balance_label->setFont(bold);
-    ledger_grid = new QTableWidget(0, int(kColumns.size()), this);
-    ledger_grid->setObjectName(u"ledger_grid"_s);
-    ledger_grid->setHorizontalHeaderLabels(kColumns);
-    ledger_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ledger_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    balance_label->setFont(title_label->font());
+    ledger_grid = makeListGrid(u"ledger_grid"_s, kColumns, this);
     ledger_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    ledger_grid->verticalHeader()->hide();
+    ledger_grid->horizontalHeader()->setStretchLastSection(false); // the 摘要 column takes the room
     ledger_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ledger_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 

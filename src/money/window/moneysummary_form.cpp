@@ -59,13 +59,9 @@ Tmoneysummary_form::Tmoneysummary_form(TDM &dm, QWidget *parent)
     chart_view->setObjectName(u"chart_view"_s);
     chart_view->setRenderHint(QPainter::Antialiasing);
     chart_view->setMinimumHeight(260);
-    owing_grid = new QTableWidget(0, 3, this);
-    owing_grid->setObjectName(u"owing_grid"_s);
-    owing_grid->setHorizontalHeaderLabels({u"学生编号"_s, u"学生姓名"_s, u"欠费(元)"_s});
-    owing_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    owing_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    owing_grid->verticalHeader()->hide();
-    owing_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    owing_grid = makeListGrid(u"owing_grid"_s, {u"学生编号"_s, u"学生姓名"_s, u"欠费(元)"_s}, this);
+    owing_grid->horizontalHeader()->setStretchLastSection(false);
+    owing_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch); // all three share the width
     close_button = new QPushButton(u"&C关闭"_s, this);
     close_button->setObjectName(u"close_button"_s);
     connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
@@ -93,6 +89,16 @@ Tmoneysummary_form::Tmoneysummary_form(TDM &dm, QWidget *parent)
 
 void Tmoneysummary_form::prepare(const QDate &day)
 {
+    // Who owes is as of today whatever month is shown: read once per opening (a pass over every
+    // account), not again with each month chosen.
+    m_owing = owingFamilies(m_dm.jiajiao_adoc(), QDate::currentDate());
+    owing_grid->clearContents();
+    owing_grid->setRowCount(int(m_owing.size()));
+    for (int row = 0; row < m_owing.size(); ++row) {
+        const Balance &b = m_owing.at(row);
+        setListRow(owing_grid, row, {b.number, b.name, amountText(-b.balance)});
+        owing_grid->item(row, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     const QSignalBlocker quiet(month_dtp);
     month_dtp->setDate(QDate(day.year(), day.month(), 1));
     refresh();
@@ -103,23 +109,12 @@ void Tmoneysummary_form::refresh()
     const QSqlDatabase db = m_dm.jiajiao_adoc();
     const QDate month = QDate(month_dtp->date().year(), month_dtp->date().month(), 1);
     m_months = monthsMoney(db, month.addMonths(1 - kMonths), kMonths);
-    m_owing = owingFamilies(db, QDate::currentDate());
     const MonthMoney &m = m_months.last();
     figures_label->setText(
         u"<table cellspacing=12><tr><td>%1</td><td>收入 <b>%2</b> 元</td><td>退款 <b>%3</b> 元</td>"
         "<td>付给老师 <b>%4</b> 元</td><td>中心收费 <b>%5</b> 元</td><td>净收入 <b>%6</b> 元</td></tr></table>"_s
             .arg(month.toString(u"yyyy年M月"_s), amountText(m.income), amountText(m.refunds),
                  amountText(m.payouts), amountText(m.fees), amountText(m.net())));
-    owing_grid->clearContents();
-    owing_grid->setRowCount(int(m_owing.size()));
-    for (int row = 0; row < m_owing.size(); ++row) {
-        const Balance &b = m_owing.at(row);
-        owing_grid->setItem(row, 0, new QTableWidgetItem(b.number));
-        owing_grid->setItem(row, 1, new QTableWidgetItem(b.name));
-        auto *amount = new QTableWidgetItem(amountText(-b.balance));
-        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        owing_grid->setItem(row, 2, amount);
-    }
     drawChart();
 }
 
